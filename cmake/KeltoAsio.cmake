@@ -1,0 +1,23 @@
+# kelto_asio: standalone Asio, header only, from Debian's package. The cross build searches only
+# the mingw sysroot, so it sees the package's headers through a build-tree folder that holds
+# nothing but links to them (all of /usr/include would bring the host's C library along).
+if(TARGET kelto_asio)
+    return()
+endif()
+if(NOT EXISTS /usr/include/asio.hpp)
+    message(FATAL_ERROR "standalone Asio is missing: run scripts/setup")
+endif()
+add_library(kelto_asio INTERFACE)
+target_compile_definitions(kelto_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+find_package(Threads REQUIRED)
+target_link_libraries(kelto_asio INTERFACE Threads::Threads)
+if(CMAKE_CROSSCOMPILING)
+    set(kelto_asio_include ${CMAKE_BINARY_DIR}/asio-include)
+    file(MAKE_DIRECTORY ${kelto_asio_include})
+    file(CREATE_LINK /usr/include/asio.hpp ${kelto_asio_include}/asio.hpp SYMBOLIC)
+    file(CREATE_LINK /usr/include/asio ${kelto_asio_include}/asio SYMBOLIC)
+    target_include_directories(kelto_asio SYSTEM INTERFACE ${kelto_asio_include})
+endif()
+if(WIN32)
+    target_link_libraries(kelto_asio INTERFACE ws2_32 mswsock)
+endif()

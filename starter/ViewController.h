@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace com::kelto::starter {
+
+// The controller of one view. The view loader creates it, fills its fields with the layout's
+// elements of the same ids, binds the handlers the layout names to its methods and then calls
+// initialize(). It lives as long as its view.
+class ViewController : public QObject {
+    Q_OBJECT
+
+public:
+    // A field the layout fills: the element with this id, which must be of `type`.
+    struct Field {
+        QString id;
+        const QMetaObject* type;
+        std::function<void(QObject*)> assign;  // takes an element already checked to be a `type`
+    };
+    // A handler a layout may name for a mouse click on one of its elements.
+    struct Handler {
+        QString name;
+        std::function<void()> call;
+    };
+
+    // True between a press on the drag handle and the next release.
+    bool draged = false;
+    // The pointer's position in the scene at that press.
+    double offsetX = 0;
+    double offsetY = 0;
+
+    // The fields the layout must provide.
+    virtual std::vector<Field> fields() = 0;
+    // The handlers the layout may bind.
+    virtual std::vector<Handler> handlers() = 0;
+    // Called once by the loader, after every field is filled and every handler bound.
+    virtual void initialize() = 0;
+
+protected:
+    template <class Widget>
+    static Field field(const char* id, Widget*& slot) {
+        return {QString::fromLatin1(id), &Widget::staticMetaObject,
+                [&slot](QObject* element) { slot = static_cast<Widget*>(element); }};
+    }
+
+    template <class Controller>
+    Handler handler(const char* name, void (Controller::*method)()) {
+        auto* self = static_cast<Controller*>(this);
+        return {QString::fromLatin1(name), [self, method] { (self->*method)(); }};
+    }
+
+    // Lets `handle` move its window: a press records where in the scene the pointer is, each
+    // move with a button down puts the window so that this point stays under the pointer, a
+    // release ends the drag. Moves while no drag is on are ignored.
+    void installDragHandlers(QWidget* handle);
+};
+
+}  // namespace com::kelto::starter

@@ -1,0 +1,5 @@
+#include "starter/AppStarter.h"
+
+int main(int argc, char** argv) {
+    return com::kelto::starter::AppStarter::main(argc, argv);
+}

@@ -1,0 +1,458 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/write.hpp>
+
+#include "FakeGameServer.h"
+#include "RelayTestSupport.h"
+#include "TestData.h"
+#include "protocol/packet4client/Packets.h"
+#include "protocol/packet4server/Packets.h"
+#include "starter/ByteBufferStreamFactory.h"
+
+namespace com::kelto::starter {
+namespace {
+
+using namespace std::chrono_literals;
+using asio::ip::tcp;
+using fixtures::eventually;
+using fixtures::FakeGameServer;
+
+// Test rows show by their names, in test lists and in failures.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The bytes of `chunks` of one decoder, in the order they were handed over.
+Bytes joined(const std::vector<Chunk>& chunks, const std::string& decoder) {
+    Bytes all;
+    for (const auto& chunk : chunks) {
+        if (chunk.decoder == decoder) {
+            all.insert(all.end(), chunk.bytes.begin(), chunk.bytes.end());
+        }
+    }
+    return all;
+}
+
+testing::AssertionResult sameBytes(const Bytes& actual, const Bytes& expected) {
+    if (actual == expected) {
+        return testing::AssertionSuccess();
+    }
+    const auto [at, _] =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    return testing::AssertionFailure() << actual.size() << " bytes instead of " << expected.size()
+                                       << ", the first difference at " << (at - actual.begin());
+}
+
+Bytes packed(const protocol::GamePacket& packet) {
+    return packet.pack(ByteBufferStreamFactory::INSTANCE.get());
+}
+
+Bytes ingots(int count) {
+    protocol::packet4server::商城功能::同步元宝数量 packet;
+    packet.元宝数量 = count;
+    return packed(packet);
+}
+
+TEST_F(RelayTest, RelaysSeveralMebibytesBothWaysAtOnceByteForByte) {
+    constexpr std::size_t kEachWay = 3 << 20;
+    const Bytes up = fixtures::randomBytes(kEachWay, 1);
+    const Bytes down = fixtures::randomBytes(kEachWay, 2);
+    installGameClient();
+    FakeGameServer server;
+    RecordingProxy proxy;
+    const auto client = proxy.start(ServerInfo("一区", "127.0.0.1", server.port(),
+                                               "stream-" + std::to_string(kEachWay) + "-1"));
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(server.awaitConnection(20s)) << "waited for the relay to connect to the server";
+    server.send(down);
+    ASSERT_TRUE(server.awaitReceived(kEachWay, 60s))
+        << "waited for the client's bytes at the server";
+    server.close();
+    ASSERT_TRUE(eventually([&] { return !client->isAlive(); }, 60s, "the game client to end"));
+    ASSERT_TRUE(eventually([&] { return proxy.isClosed(); }, 10s, "the relay to close"));
+    ASSERT_TRUE(eventually([&] { return proxy.decodedBytes() >= 2 * kEachWay; }, 10s,
+                           "every chunk at its decoder"));
+
+    EXPECT_TRUE(sameBytes(server.received(), up));
+    EXPECT_EQ(readFile("client-received"),
+              std::to_string(kEachWay) + " " + std::to_string(fixtures::fnv1a(down)));
+    const std::vector<Chunk> chunks = proxy.chunks();
+    EXPECT_TRUE(sameBytes(joined(chunks, "Tunnel Client Decoder"), up));
+    EXPECT_TRUE(sameBytes(joined(chunks, "Tunnel Server Decoder"), down));
+    EXPECT_GE(chunks.size(), 2 * kEachWay / GameProxy::BUFFER_SIZE);
+    for (const auto& chunk : chunks) {
+        EXPECT_GE(chunk.bytes.size(), 1U);
+        EXPECT_LE(chunk.bytes.size(), GameProxy::BUFFER_SIZE);
+        EXPECT_EQ(chunk.thread, "Worker-Thread");
+    }
+    EXPECT_EQ(countOf(log(), "GameProxy Shutdown("), 1);
+    EXPECT_EQ(countOf(log(), "GameProxy Shutdown(Server-Thread)"), 1);
+}
+
+TEST_F(RelayTest, InjectsAPacketWholeBetweenTwoRelayedChunks) {
+    constexpr std::size_t kStream = 4 << 20;
+    const Bytes up = fixtures::randomBytes(kStream, 7);
+    protocol::packet4client::外置扩展::激活扩展设置 settings;
+    settings.通用配置 = 0x01020304;
+    settings.职业配置 = 5;
+    settings.额外数据 = "召唤列表";
+    // Encoded once before, so the registry is loaded before the stream flows.
+    const Bytes packet = packed(settings);
+    installGameClient();
+    FakeGameServer server;
+    RecordingProxy proxy;
+    const auto client = proxy.start(
+        ServerInfo("一区", "127.0.0.1", server.port(), "stream-" + std::to_string(kStream) + "-7"));
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(server.awaitConnection(20s)) << "waited for the relay to connect to the server";
+    ASSERT_TRUE(server.awaitReceived(256 << 10, 20s)) << "waited for the stream to flow";
+    // The server stops reading, so the relay is in the middle of the stream when the packet comes.
+    server.pause();
+    proxy.sendToServer(settings);
+    server.resume();
+    ASSERT_TRUE(server.awaitReceived(kStream + packet.size(), 60s))
+        << "waited for the stream and the packet";
+    server.close();
+    ASSERT_TRUE(eventually([&] { return proxy.decodedBytes() >= kStream; }, 10s,
+                           "every chunk at its decoder"));
+
+    const Bytes received = server.received();
+    EXPECT_EQ(received.size(), kStream + packet.size());
+    std::size_t boundary = 0;
+    std::optional<std::size_t> packetAt;
+    for (const auto& chunk : proxy.chunks()) {
+        boundary += chunk.bytes.size();
+        if (boundary >= kStream || received.size() != kStream + packet.size()) {
+            break;
+        }
+        Bytes expected(up.begin(), up.begin() + static_cast<std::ptrdiff_t>(boundary));
+        expected.insert(expected.end(), packet.begin(), packet.end());
+        expected.insert(expected.end(), up.begin() + static_cast<std::ptrdiff_t>(boundary),
+                        up.end());
+        if (received == expected) {
+            packetAt = boundary;
+            break;
+        }
+    }
+    EXPECT_TRUE(packetAt) << "the packet is not whole between two relayed chunks inside the stream";
+}
+
+TEST_F(RelayTest, HandsServerPacketsToListenersOnWorkerThreadAndGoesOnAfterADecodeFailure) {
+    using Packet = protocol::packet4server::商城功能::同步元宝数量;
+    struct Listener : PacketListenerOf<Packet> {
+        void handle(const Packet& packet) override {
+            const std::lock_guard lock(mutex);
+            counts.push_back(packet.元宝数量);
+            threads.push_back(platform::currentThreadName());
+        }
+        std::size_t size() {
+            const std::lock_guard lock(mutex);
+            return counts.size();
+        }
+        std::mutex mutex;
+        std::vector<int> counts;
+        std::vector<std::string> threads;
+    };
+    installGameClient();
+    FakeGameServer server;
+    GameProxy proxy;
+    auto listener = std::make_shared<Listener>();
+    proxy.addServerPacketListener(listener);
+    const auto client = proxy.start(ServerInfo("一区", "127.0.0.1", server.port(), "echo"));
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(server.awaitConnection(20s)) << "waited for the relay to connect to the server";
+
+    // One chunk: a packet, an unknown packet number, and a packet the failure leaves undecoded.
+    Bytes first = ingots(1);
+    first.insert(first.end(), {0xFF, 0xFF, 0x00, 0x00});
+    const Bytes dropped = ingots(99);
+    first.insert(first.end(), dropped.begin(), dropped.end());
+    server.send(first);
+    ASSERT_TRUE(server.awaitReceived(first.size(), 10s))
+        << "waited for the first chunk to come back from the client";
+    ASSERT_TRUE(
+        eventually([&] { return listener->size() >= 1; }, 10s, "the first packet at the listener"));
+    const Bytes second = ingots(2);
+    server.send(second);
+    ASSERT_TRUE(server.awaitReceived(first.size() + second.size(), 10s))
+        << "waited for the second chunk's echo";
+    ASSERT_TRUE(eventually([&] { return listener->size() >= 2; }, 10s,
+                           "the second packet at the listener"));
+
+    Bytes both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_TRUE(sameBytes(server.received(), both));
+    EXPECT_EQ(listener->counts, (std::vector<int>{1, 2}));
+    EXPECT_EQ(listener->threads, (std::vector<std::string>{"Worker-Thread", "Worker-Thread"}));
+    EXPECT_FALSE(proxy.isClosed());
+    EXPECT_GE(countOf(log(), "未知编号:65535"), 1);
+}
+
+// How the game server's side of a closing test behaves.
+enum class Peer { Serving, ClosingAtOnce, Refusing, Unresolvable, PortOutOfRange, NeverAccepting };
+
+struct ClosingCase {
+    const char* name;
+    Peer peer;
+    const char* ticket;
+    const char* thread;
+    // Printed besides the shutdown line; nothing else when null.
+    const char* printed;
+    std::chrono::seconds limit;
+};
+
+class RelayClosing : public RelayTest, public testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(RelayClosing, EndsClosedWithTheLineOfTheThreadThatStoppedIt) {
+    const ClosingCase& c = GetParam();
+    installGameClient();
+    std::optional<FakeGameServer> server;
+    std::optional<fixtures::StalledListener> stalled;
+    std::string host = "127.0.0.1";
+    int port = 0;
+    switch (c.peer) {
+        case Peer::Serving:
+        case Peer::ClosingAtOnce:
+            port = server.emplace().port();
+            break;
+        case Peer::Refusing:
+            port = fixtures::refusedPort();
+            break;
+        case Peer::Unresolvable:
+            host = "no-such-host.invalid";
+            port = 7000;
+            break;
+        case Peer::PortOutOfRange:
+            port = 70000;
+            break;
+        case Peer::NeverAccepting:
+            port = stalled.emplace().port();
+            break;
+    }
+    GameProxy proxy;
+    const auto client = proxy.start(ServerInfo("一区", host, port, c.ticket));
+    ASSERT_TRUE(client);
+    if (c.peer == Peer::ClosingAtOnce) {
+        ASSERT_TRUE(server->awaitConnection(20s))
+            << "waited for the relay to connect to the server";
+        server->close();
+    }
+    ASSERT_TRUE(eventually([&] { return proxy.isClosed(); }, c.limit, "the relay to close"));
+    proxy.shutdown();
+    ASSERT_TRUE(eventually([&] { return !client->isAlive(); }, 20s,
+                           "the game client to see its connection end"));
+    if (server) {
+        EXPECT_TRUE(server->awaitEnd(10s))
+            << "waited for the relay to close its connection to the server";
+    }
+
+    EXPECT_EQ(countOf(log(), "GameProxy Shutdown("), 1);
+    EXPECT_EQ(countOf(log(), "GameProxy Shutdown(" + std::string(c.thread) + ")"), 1);
+    if (c.printed != nullptr) {
+        EXPECT_GE(countOf(log(), c.printed), 1);
+    } else {
+        EXPECT_EQ(countOf(log(), "\n"), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, RelayClosing,
+    testing::Values(
+        ClosingCase{"by_the_client", Peer::Serving, "quit", "Client-Thread", nullptr, 20s},
+        ClosingCase{"by_the_server", Peer::ClosingAtOnce, "idle", "Server-Thread", nullptr, 20s},
+        ClosingCase{"server_refuses", Peer::Refusing, "idle", "Client-Thread",
+                    "connect to 127.0.0.1:", 20s},
+        ClosingCase{"server_host_unknown", Peer::Unresolvable, "idle", "Client-Thread",
+                    "resolve no-such-host.invalid", 20s},
+        ClosingCase{"server_port_out_of_range", Peer::PortOutOfRange, "idle", "Client-Thread",
+                    "game server port out of range: 70000", 20s},
+        // The one slow test: the relay waits its full 10 s for the handshake.
+        ClosingCase{"server_never_answers_in_10_s", Peer::NeverAccepting, "idle", "Client-Thread",
+                    "connect to 127.0.0.1:", 30s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PortCase {
+    const char* name;
+    std::vector<std::uint16_t> busy;
+    std::uint16_t expected;
+    const char* argument;
+};
+
+class PortSearch : public RelayTest, public testing::WithParamInterface<PortCase> {};
+
+TEST_P(PortSearch, ListensOnTheFirstPortFrom18071WithoutAListener) {
+    const PortCase& c = GetParam();
+    std::vector<std::unique_ptr<fixtures::CountingListener>> holders;
+    std::uint16_t trying = c.expected;
+    try {
+        // Free for the relay: bound and let go again at once.
+        fixtures::CountingListener{c.expected};
+        for (const auto port : c.busy) {
+            trying = port;
+            holders.push_back(std::make_unique<fixtures::CountingListener>(port));
+        }
+    } catch (const std::system_error& taken) {
+        GTEST_SKIP() << "another program holds port " << trying << ": " << taken.what();
+    }
+    installGameClient();
+    FakeGameServer server;
+    GameProxy proxy;
+    const auto client = proxy.start(ServerInfo("风云 一区", "127.0.0.1", server.port(), "idle"));
+    ASSERT_TRUE(client);
+    fixtures::Recorded recorded;
+    ASSERT_TRUE(awaitClientRecord(recorded));
+    EXPECT_EQ(recorded.arguments, std::vector<std::string>{c.argument});
+    EXPECT_EQ(recorded.pid, client->pid());
+    EXPECT_TRUE(server.awaitConnection(20s))
+        << "waited for the client's connection to reach the server";
+    for (const auto& holder : holders) {
+        EXPECT_TRUE(holder->awaitClosed(1, 10s)) << "waited for the probe to close its connection";
+        EXPECT_EQ(holder->opened(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, PortSearch,
+                         testing::Values(PortCase{"first_port_free",
+                                                  {},
+                                                  18071,
+                                                  "-wegame=1,1,127.0.0.1,18071,1,1,127.0.0.1,18071,"
+                                                  "风云 一区 /ip:1,1,127.0.0.1 /port:18071 "
+                                                  "/ticket:idle /AreaName:风云 一区"},
+                                         PortCase{"two_ports_busy",
+                                                  {18071, 18072},
+                                                  18073,
+                                                  "-wegame=1,1,127.0.0.1,18073,1,1,127.0.0.1,18073,"
+                                                  "风云 一区 /ip:1,1,127.0.0.1 /port:18073 "
+                                                  "/ticket:idle /AreaName:风云 一区"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RelayTest, NeverRelaysASecondConnection) {
+    installGameClient();
+    FakeGameServer server;
+    GameProxy proxy;
+    const auto client = proxy.start(ServerInfo("一区", "127.0.0.1", server.port(), "echo"));
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(server.awaitConnection(20s)) << "waited for the relay to connect to the server";
+    const int port = relayPort();
+    ASSERT_GT(port, 0);
+
+    asio::io_context io;
+    tcp::socket intruder(io);
+    intruder.connect({asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)});
+    asio::write(intruder, asio::buffer(std::string("intruder")));
+    const Bytes marker = {1, 2, 3, 4};
+    server.send(marker);
+    ASSERT_TRUE(server.awaitReceived(marker.size(), 10s)) << "waited for the client's echo";
+    proxy.shutdown();
+
+    intruder.non_blocking(true);
+    std::array<std::uint8_t, 16> buffer{};
+    std::error_code end;
+    std::size_t count = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            count = intruder.read_some(asio::buffer(buffer), end);
+            return end != asio::error::would_block;
+        },
+        10s, "the second connection to end"));
+    EXPECT_EQ(count, 0U);
+    EXPECT_TRUE(server.awaitEnd(10s)) << "waited for the relay's connection to the server to end";
+    EXPECT_TRUE(sameBytes(server.received(), marker));
+}
+
+struct LaunchCase {
+    const char* name;
+    bool folderAtThePath;
+};
+
+class FailedLaunch : public RelayTest, public testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(FailedLaunch, GivesNoneAndLeavesTheListenerWaitingForItsAccept) {
+    if (GetParam().folderAtThePath) {
+        std::filesystem::create_directories(GameProxy::GAME_CLIENT);
+    }
+    FakeGameServer server;
+    GameProxy proxy;
+    EXPECT_EQ(proxy.start(ServerInfo("一区", "127.0.0.1", server.port(), "idle")), nullptr);
+
+    // The first port from 18071 that takes a connection is the relay's.
+    asio::io_context io;
+    tcp::socket late(io);
+    std::error_code refused = asio::error::connection_refused;
+    for (unsigned short port = GameProxy::FIRST_PORT; refused && port < GameProxy::FIRST_PORT + 100;
+         ++port) {
+        late.close();
+        late.connect({asio::ip::address_v4::loopback(), port}, refused);
+    }
+    ASSERT_FALSE(refused) << "nothing listens from 18071";
+    EXPECT_TRUE(server.awaitConnection(20s))
+        << "waited for a late client's connection to reach the server";
+
+    if (GetParam().folderAtThePath) {
+        EXPECT_GE(countOf(log(), "MMOGame-Win64-Shipping.exe"), 1);
+    } else {
+        EXPECT_EQ(log(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, FailedLaunch,
+                         testing::Values(LaunchCase{"nothing_at_the_path", false},
+                                         LaunchCase{"folder_at_the_path", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ArgumentCase {
+    const char* name;
+    const char* area;
+};
+
+class ClientArgument : public RelayTest, public testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(ClientArgument, ReachesTheClientAsOneArgumentUnchanged) {
+    installGameClient();
+    FakeGameServer server;
+    GameProxy proxy;
+    const auto client =
+        proxy.start(ServerInfo(GetParam().area, "127.0.0.1", server.port(), "none"));
+    ASSERT_TRUE(client);
+    fixtures::Recorded recorded;
+    ASSERT_TRUE(awaitClientRecord(recorded));
+    ASSERT_EQ(recorded.arguments.size(), 1U);
+    const std::string& argument = recorded.arguments.front();
+    const int port = std::stoi(argument.substr(argument.find("/port:") + 6));
+    EXPECT_EQ(argument, gameArgument(GetParam().area, port, "none"));
+    EXPECT_EQ(recorded.pid, client->pid());
+    EXPECT_TRUE(eventually([&] { return !client->isAlive(); }, 20s, "the game client to end"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, ClientArgument,
+                         testing::Values(ArgumentCase{"spaces", "风云 一区 新"},
+                                         ArgumentCase{"trailing_backslash", R"(一区\\)"},
+                                         ArgumentCase{"inner_quote", R"(一"区 /ticket:x)"},
+                                         ArgumentCase{"backslash_before_quote", R"(a\"b)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RelayTest, SendToServerRefusesBeforeTheServerConnectionAndDropsAfterShutdown) {
+    GameProxy proxy;
+    const protocol::packet4client::外置扩展::激活扩展设置 settings;
+    EXPECT_THROW(proxy.sendToServer(settings), std::runtime_error);
+
+    // Stopped from a thread of the caller's own: the line names that thread.
+    NamedThreadFactory("Watchdog").newThread([&] { proxy.shutdown(); }).join();
+    EXPECT_TRUE(proxy.isClosed());
+    proxy.shutdown();
+    EXPECT_NO_THROW(proxy.sendToServer(settings));
+    EXPECT_EQ(log(), "GameProxy Shutdown(Watchdog)\n");
+}
+
+}  // namespace
+}  // namespace com::kelto::starter

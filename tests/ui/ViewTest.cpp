@@ -1,0 +1,311 @@
+// The view machinery on the offscreen platform: loading and binding layouts, the view switch,
+// click handlers and dragging the window by its handle.
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+#include <functional>
+
+#include "starter/InfoController.h"
+#include "starter/LoginController.h"
+#include "starter/PrimaryWindow.h"
+#include "starter/ViewLoader.h"
+
+namespace com::kelto::starter {
+namespace {
+
+using Binding = std::pair<QObject*, const char*>;
+
+// What each controller's fields must hold after loading: the element of the field's name.
+std::vector<Binding> bindings(ViewController& controller) {
+    if (auto* info = qobject_cast<InfoController*>(&controller)) {
+        return {{info->headerPane, "headerPane"}, {info->btnClose, "btnClose"}};
+    }
+    auto& login = dynamic_cast<LoginController&>(controller);
+    return {{login.btnClose, "btnClose"},           {login.dragPane, "dragPane"},
+            {login.usernameField, "usernameField"}, {login.passwordField, "passwordField"},
+            {login.messageLabel, "messageLabel"},   {login.btnLogin, "btnLogin"},
+            {login.btnRegiter, "btnRegiter"}};
+}
+
+// The element of the drag handle, by layout.
+QWidget* dragHandle(ViewController& controller) {
+    if (auto* info = qobject_cast<InfoController*>(&controller)) {
+        return info->headerPane;
+    }
+    return dynamic_cast<LoginController&>(controller).dragPane;
+}
+
+void send(QWidget* target, QEvent::Type type, QPointF scene, QPointF screen, Qt::MouseButton button,
+          Qt::MouseButtons buttons) {
+    QPointF local = target->mapFrom(target->window(), scene);
+    QMouseEvent event(type, local, scene, screen, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+}  // namespace
+
+class ViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QFile css(QStringLiteral(":/global.css"));
+        QVERIFY(css.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+    }
+
+    void loadingBindsEveryFieldToItsElement_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("controllerClass");
+        QTest::newRow("notice") << "info-view"
+                                << "com::kelto::starter::InfoController";
+        QTest::newRow("login") << "login-view"
+                               << "com::kelto::starter::LoginController";
+    }
+
+    void loadingBindsEveryFieldToItsElement() {
+        QFETCH(QString, layout);
+        QFETCH(QString, controllerClass);
+        View view = loadView(layout);
+        QVERIFY(view.controller != nullptr);
+        QCOMPARE(QString::fromLatin1(view.controller->metaObject()->className()), controllerClass);
+        QCOMPARE(view.controller->parent(), view.root.get());
+        QVERIFY(!view.controller->draged);
+        for (auto [element, id] : bindings(*view.controller)) {
+            QVERIFY2(element != nullptr, id);
+            QCOMPARE(element->objectName(), QString::fromLatin1(id));
+            QVERIFY(view.root->isAncestorOf(static_cast<QWidget*>(element)));
+        }
+    }
+
+    void brokenLayoutsAreRefused_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "no-such-view"
+                                 << "layout no-such-view: no such resource";
+        QTest::newRow("not a layout") << "broken-not-a-layout"
+                                      << "layout broken-not-a-layout: ";
+        QTest::newRow("no controller") << "broken-no-controller"
+                                       << "layout broken-no-controller: names no controller";
+        QTest::newRow("unknown controller")
+            << "broken-unknown-controller"
+            << "layout broken-unknown-controller: no controller 'NoSuchController'";
+        QTest::newRow("missing field") << "broken-missing-field"
+                                       << "layout broken-missing-field: no element 'headerPane'";
+        QTest::newRow("mistyped field")
+            << "broken-mistyped-field"
+            << "layout broken-mistyped-field: element 'btnClose' is a QLabel, not a QPushButton";
+        QTest::newRow("unknown handler")
+            << "broken-unknown-handler"
+            << "layout broken-unknown-handler: no handler 'onNothing' in "
+               "com::kelto::starter::InfoController";
+    }
+
+    void brokenLayoutsAreRefused() {
+        QFETCH(QString, layout);
+        QFETCH(QString, message);
+        if (layout == u"broken-not-a-layout") {
+            // Qt's own report of the same failure.
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Designer: ")));
+        }
+        try {
+            loadView(layout);
+            QFAIL("loaded");
+        } catch (const ViewError& e) {
+            QVERIFY2(QString::fromStdString(e.what()).startsWith(message), e.what());
+        }
+    }
+
+    // The login window's close button closes the primary window, whichever mouse button
+    // clicks it; a press or release alone, or a disabled button, does nothing.
+    void clicksOfAnyButtonReachTheHandler_data() {
+        QTest::addColumn<std::function<void(QPushButton*)>>("gesture");
+        QTest::addColumn<bool>("closes");
+        using Gesture = std::function<void(QPushButton*)>;
+        QTest::newRow("left") << Gesture([](QPushButton* b) {
+            QTest::mouseClick(b, Qt::LeftButton);
+        }) << true;
+        QTest::newRow("right") << Gesture([](QPushButton* b) {
+            QTest::mouseClick(b, Qt::RightButton);
+        }) << true;
+        QTest::newRow("middle") << Gesture([](QPushButton* b) {
+            QTest::mouseClick(b, Qt::MiddleButton);
+        }) << true;
+        QTest::newRow("released outside") << Gesture([](QPushButton* b) {
+            QTest::mousePress(b, Qt::LeftButton);
+            QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-4, -4));
+        }) << false;
+        QTest::newRow("release without press")
+            << Gesture([](QPushButton* b) { QTest::mouseRelease(b, Qt::LeftButton); }) << false;
+        QTest::newRow("released another button") << Gesture([](QPushButton* b) {
+            QTest::mousePress(b, Qt::RightButton);
+            QTest::mouseRelease(b, Qt::LeftButton);
+        }) << false;
+        QTest::newRow("disabled") << Gesture([](QPushButton* b) {
+            b->setEnabled(false);
+            QTest::mouseClick(b, Qt::LeftButton);
+        }) << false;
+    }
+
+    void clicksOfAnyButtonReachTheHandler() {
+        QFETCH(std::function<void(QPushButton*)>, gesture);
+        QFETCH(bool, closes);
+        PrimaryWindow window;
+        window.switchView(QStringLiteral("login-view"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        gesture(dynamic_cast<LoginController&>(*window.controller()).btnClose);
+        QCOMPARE(window.isVisible(), !closes);
+    }
+
+    void switchingReplacesTheView() {
+        PrimaryWindow window;
+        window.setWindowTitle(QStringLiteral("title"));
+        window.switchView(QStringLiteral("info-view"));
+        window.show();
+        const Qt::WindowFlags flags = window.windowFlags();
+        QPointer<QWidget> oldView = window.view();
+        QPointer<ViewController> oldController = window.controller();
+        QCOMPARE(window.size(), QSize(342, 215));
+
+        bool prepared = false;
+        window.switchView(QStringLiteral("login-view"), [&](ViewController& next) {
+            // Between loading and showing: the new controller is initialised, the old view
+            // still shows.
+            auto& login = dynamic_cast<LoginController&>(next);
+            QVERIFY(login.dragPane != nullptr);
+            QCOMPARE(window.view(), oldView.data());
+            prepared = true;
+        });
+        QVERIFY(prepared);
+
+        QWidget* view = window.view();
+        QVERIFY(view != oldView);
+        QCOMPARE(view->parentWidget(), &window);
+        QCOMPARE(view->geometry(), QRect(0, 0, 870, 533));
+        QCOMPARE(window.size(), QSize(870, 533));
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QVERIFY(view->isVisible());
+        QVERIFY(!view->autoFillBackground());
+        QCOMPARE(view->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(view->cursor().hotSpot(), QPoint(0, 0));
+        QCOMPARE(view->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                 QImage(QStringLiteral(":/skin/login/cursor.png"))
+                     .convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(window.windowTitle(), QStringLiteral("title"));
+        QCOMPARE(window.windowFlags(), flags);
+
+        QVERIFY(!oldView->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(oldView.isNull());
+        QVERIFY(oldController.isNull());
+    }
+
+    void aFailedSwitchKeepsTheView_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("prepareFails");
+        QTest::newRow("layout missing") << "no-such-view" << false;
+        QTest::newRow("layout broken") << "broken-missing-field" << false;
+        QTest::newRow("prepare fails") << "login-view" << true;
+    }
+
+    void aFailedSwitchKeepsTheView() {
+        QFETCH(QString, layout);
+        QFETCH(bool, prepareFails);
+        PrimaryWindow window;
+        window.switchView(QStringLiteral("info-view"));
+        QWidget* view = window.view();
+        ViewController* controller = window.controller();
+        QPointer<ViewController> next;
+        auto prepare = [&](ViewController& c) {
+            next = &c;
+            if (prepareFails) {
+                throw std::runtime_error("no servers");
+            }
+        };
+        QVERIFY_THROWS_EXCEPTION(std::exception, window.switchView(layout, prepare));
+        QCOMPARE(window.view(), view);
+        QCOMPARE(window.controller(), controller);
+        QVERIFY(next.isNull());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly), QList<QWidget*>{view});
+        QCOMPARE(window.size(), QSize(342, 215));
+    }
+
+    // Scene positions are inside the window; screen positions are absolute. The window starts
+    // at (123, 45).
+    void draggingTheHandleMovesTheWindow_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<std::function<void(QWidget*, QWidget*)>>("gesture");
+        QTest::addColumn<QPoint>("position");
+        using Gesture = std::function<void(QWidget*, QWidget*)>;
+        auto press = [](QWidget* on, QPointF scene) {
+            send(on, QEvent::MouseButtonPress, scene, scene, Qt::LeftButton, Qt::LeftButton);
+        };
+        auto drag = [](QWidget* on, QPointF screen) {
+            send(on, QEvent::MouseMove, QPointF(1, 1), screen, Qt::NoButton, Qt::LeftButton);
+        };
+        auto release = [](QWidget* on) {
+            send(on, QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                 Qt::NoButton);
+        };
+        for (QString layout : {QStringLiteral("info-view"), QStringLiteral("login-view")}) {
+            auto row = [&](const char* name) {
+                return &(QTest::addRow("%s: %s", qPrintable(layout), name) << layout);
+            };
+            *row("press then drag") << Gesture([=](QWidget* handle, QWidget*) {
+                press(handle, {40, 12});
+                drag(handle, {500, 300});
+            }) << QPoint(460, 288);
+            *row("each drag from the pointer") << Gesture([=](QWidget* handle, QWidget*) {
+                press(handle, {40, 12});
+                drag(handle, {500, 300});
+                drag(handle, {610, 350});
+            }) << QPoint(570, 338);
+            *row("drag without press") << Gesture([=](QWidget* handle, QWidget*) {
+                drag(handle, {500, 300});
+            }) << QPoint(123, 45);
+            *row("press elsewhere") << Gesture([=](QWidget* handle, QWidget* view) {
+                press(view, {200, 150});
+                drag(handle, {500, 300});
+            }) << QPoint(123, 45);
+            *row("after release") << Gesture([=](QWidget* handle, QWidget*) {
+                press(handle, {40, 12});
+                release(handle);
+                drag(handle, {500, 300});
+            }) << QPoint(123, 45);
+            *row("moved without a button") << Gesture([=](QWidget* handle, QWidget*) {
+                press(handle, {40, 12});
+                send(handle, QEvent::MouseMove, QPointF(1, 1), {500, 300}, Qt::NoButton,
+                     Qt::NoButton);
+            }) << QPoint(123, 45);
+            *row("next press measures anew") << Gesture([=](QWidget* handle, QWidget*) {
+                press(handle, {40, 12});
+                release(handle);
+                press(handle, {100, 20});
+                drag(handle, {500, 300});
+            }) << QPoint(400, 280);
+        }
+    }
+
+    void draggingTheHandleMovesTheWindow() {
+        QFETCH(QString, layout);
+        QFETCH(std::function<void(QWidget*, QWidget*)>, gesture);
+        QFETCH(QPoint, position);
+        PrimaryWindow window;
+        window.switchView(layout);
+        window.move(123, 45);
+        window.show();
+        gesture(dragHandle(*window.controller()), window.view());
+        QCOMPARE(window.pos(), position);
+    }
+};
+
+}  // namespace com::kelto::starter
+
+QTEST_MAIN(com::kelto::starter::ViewTest)
+#include "ViewTest.moc"

@@ -1,0 +1,319 @@
+// The real program on a real X display, driven with xdotool as a user would: it starts, shows
+// the notice or the login frame, follows the pointer's drag and ends by its close button.
+//
+// Administrator here means root. Run as root, the test also starts the program as the user
+// "nobody" (setpriv), from a copy of it in a temporary folder nobody can read, with HOME in a
+// folder nobody owns. Run as another user, the login row is skipped.
+// Each row leaves a screenshot of the window, alpha included, in artefacts/ of the build tree.
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "X11Probe.h"
+
+namespace {
+
+[[noreturn]] void fail(const QString& what) {
+    throw std::runtime_error(what.toStdString());
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
+        fail(program + " " + arguments.join(' ') + " did not finish");
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString xdotool(const QStringList& arguments) {
+    return run(QStringLiteral("xdotool"), arguments);
+}
+
+// Polls `ready` every 20 ms for at most `seconds`; says what it waited for when it gives up.
+void waitFor(const char* what, int seconds, const std::function<bool()>& ready) {
+    QDeadlineTimer deadline(seconds * 1000);
+    while (!ready()) {
+        if (deadline.hasExpired()) {
+            fail(QStringLiteral("waited %1 s for %2").arg(seconds).arg(QLatin1String(what)));
+        }
+        QTest::qWait(20);
+    }
+}
+
+QRect geometry(const QString& window) {
+    QString shell = xdotool({"getwindowgeometry", "--shell", window});
+    auto value = [&shell](const char* key) {
+        QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(key)),
+                               QRegularExpression::MultilineOption)
+                .match(shell);
+        if (!m.hasMatch()) {
+            fail("no " + QLatin1String(key) + " in: " + shell);
+        }
+        return m.captured(1).toInt();
+    };
+    return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+}
+
+// Largest difference of any channel between two images of the same size; 256 for sizes that
+// differ.
+int distance(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return 256;
+    }
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return worst;
+}
+
+// The user's home: without the program's folder, with it and a file in it, or a path where
+// no folder can be made.
+enum class Home { fresh, existing, impossible };
+
+struct Account {
+    uid_t uid;
+    gid_t gid;
+};
+
+// The user the program runs as: nobody when the test runs as root and wants no
+// administrator, else the test's own user.
+std::optional<Account> dropTo(bool admin) {
+    if (admin || ::geteuid() != 0) {
+        return std::nullopt;
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        fail("no user 'nobody' to run the program as");
+    }
+    return Account{nobody->pw_uid, nobody->pw_gid};
+}
+
+void giveTo(const QString& path, const std::optional<Account>& account) {
+    if (account && ::chown(QFile::encodeName(path).constData(), account->uid, account->gid) != 0) {
+        fail("cannot hand " + path + " to nobody");
+    }
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<X11Probe> x11_;
+
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            QSKIP("needs an X display: run under xvfb-run");
+        }
+        x11_ = std::make_unique<X11Probe>();
+        QVERIFY(QDir().mkpath(QStringLiteral(KELTO_ARTEFACTS)));
+    }
+
+    // Points are inside the window: some the images leave see-through, one they paint, the drag
+    // handle, the close button. The folder that cannot be made stops nothing.
+    void startsShowsAndCloses_data() {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<Home>("home");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<QPoint>>("seeThrough");
+        QTest::addColumn<QPoint>("painted");
+        QTest::addColumn<QPoint>("handle");
+        QTest::addColumn<QPoint>("closeButton");
+        const QList<QPoint> noticeCorners{{0, 0}, {341, 0}, {0, 214}, {341, 214}};
+        for (auto [name, home] :
+             {std::pair{"notice", Home::fresh}, std::pair{"notice-home-exists", Home::existing},
+              std::pair{"notice-home-impossible", Home::impossible}}) {
+            QTest::newRow(name) << false << home << QSize(342, 215) << noticeCorners
+                                << QPoint(171, 160) << QPoint(150, 25) << QPoint(317, 26);
+        }
+        QTest::newRow("login") << true << Home::fresh << QSize(870, 533)
+                               << QList<QPoint>{{0, 300}, {869, 300}, {1, 1}, {868, 531}}
+                               << QPoint(600, 300) << QPoint(400, 20) << QPoint(832, 33);
+    }
+
+    void startsShowsAndCloses() {
+        QFETCH(bool, admin);
+        QFETCH(Home, home);
+        QFETCH(QSize, size);
+        QFETCH(QList<QPoint>, seeThrough);
+        QFETCH(QPoint, painted);
+        QFETCH(QPoint, handle);
+        QFETCH(QPoint, closeButton);
+        if (admin && ::geteuid() != 0) {
+            QSKIP("the login window needs administrator rights: run the tests as root");
+        }
+        QProcess program;
+        try {
+            QTemporaryDir scratch;
+            QVERIFY(scratch.isValid());
+            const std::optional<Account> account = dropTo(admin);
+            // A home that cannot hold a folder: its parent is a file.
+            const QString homePath =
+                home == Home::impossible ? scratch.filePath("file/home") : scratch.filePath("home");
+            const QString runtime = scratch.filePath("run");
+            QVERIFY(QDir().mkpath(runtime));
+            if (home == Home::impossible) {
+                QFile file(scratch.filePath("file"));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            } else {
+                QVERIFY(QDir().mkpath(homePath));
+                giveTo(homePath, account);
+            }
+            QFile::setPermissions(scratch.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::ReadOther |
+                                                      QFile::ExeOther);
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            giveTo(runtime, account);
+
+            // A folder of the program's own that is there already, with a file in it.
+            const QString folder = homePath + "/.kelto";
+            const QString kept = folder + "/cache";
+            if (home == Home::existing) {
+                QVERIFY(QDir().mkpath(folder));
+                QFile file(kept);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("remembered\n") == 11);
+                file.close();
+                giveTo(folder, account);
+                giveTo(kept, account);
+            }
+
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("HOME", homePath);
+            environment.insert("XDG_RUNTIME_DIR", runtime);
+            environment.insert("QT_QPA_PLATFORM", "xcb");
+            QString executable = QStringLiteral(KELTO_STARTER);
+            QStringList arguments;
+            if (account) {
+                // nobody may not reach the build tree, nor read the display's cookie.
+                executable = scratch.filePath("kelto-starter");
+                QVERIFY(QFile::copy(QStringLiteral(KELTO_STARTER), executable));
+                QFile::setPermissions(executable, QFile::ReadOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther);
+                if (environment.contains("XAUTHORITY")) {
+                    QString cookie = scratch.filePath("Xauthority");
+                    QVERIFY(QFile::copy(environment.value("XAUTHORITY"), cookie));
+                    giveTo(cookie, account);
+                    environment.insert("XAUTHORITY", cookie);
+                }
+                arguments = QStringList{QStringLiteral("--reuid=%1").arg(account->uid),
+                                        QStringLiteral("--regid=%1").arg(account->gid),
+                                        "--clear-groups", "--", executable};
+                executable = QStringLiteral("setpriv");
+            }
+            program.setProcessEnvironment(environment);
+            program.setWorkingDirectory(scratch.path());
+            program.start(executable, arguments);
+            QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+            const QString pid = QString::number(program.processId());
+
+            QString window;
+            waitFor("the program's window", 10, [&] {
+                window =
+                    xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "^kelto-starter$"})
+                        .section('\n', 0, 0);
+                return !window.isEmpty() || program.state() == QProcess::NotRunning;
+            });
+            QVERIFY2(!window.isEmpty(), program.readAllStandardOutput().constData());
+            const unsigned long id = window.toULong();
+
+            QCOMPARE(xdotool({"getwindowname", window}), QStringLiteral("kelto-starter"));
+            // No system frame or title bar, as any window manager reads it: decorations none.
+            QStringList hints = run("xprop", {"-id", window, "_MOTIF_WM_HINTS"})
+                                    .section('=', 1)
+                                    .split(',', Qt::SkipEmptyParts);
+            QVERIFY2(hints.size() >= 3 && (hints[0].trimmed().toUInt(nullptr, 16) & 2) != 0 &&
+                         hints[2].trimmed().toUInt(nullptr, 16) == 0,
+                     qPrintable("decorated: " + hints.join(',')));
+            // The icons of logo.ico (logo.png is larger than X window icons go).
+            QString icons = run("xprop", {"-id", window, "_NET_WM_ICON"});
+            for (const char* icon : {"Icon (16 x 16)", "Icon (32 x 32)", "Icon (48 x 48)"}) {
+                QVERIFY2(icons.contains(QLatin1String(icon)), icon);
+            }
+            QRect placed = geometry(window);
+            QCOMPARE(placed.size(), size);
+            QCOMPARE(x11_->depth(id), 32);
+
+            // See-through wherever the images paint nothing: there is no window background.
+            QImage shot;
+            waitFor("the window's first paint", 5, [&] {
+                shot = x11_->image(id);
+                return qAlpha(shot.pixel(painted)) == 255;
+            });
+            QVERIFY(shot.save(QStringLiteral(KELTO_ARTEFACTS "/%1.png")
+                                  .arg(QString::fromLatin1(QTest::currentDataTag()))));
+            for (QPoint p : seeThrough) {
+                QVERIFY2(qAlpha(shot.pixel(p)) == 0,
+                         qPrintable(QStringLiteral("(%1, %2) is painted").arg(p.x()).arg(p.y())));
+            }
+
+            // The image cursor, with its hot spot at its top-left corner.
+            const QImage arrow = QImage(QStringLiteral(KELTO_RESOURCES "/skin/login/cursor.png"))
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            xdotool({"mousemove", "--window", window, QString::number(handle.x()),
+                     QString::number(handle.y())});
+            QPoint hotSpot(-1, -1);
+            int cursorDistance = 256;
+            waitFor("the image cursor", 5, [&] {
+                cursorDistance = distance(x11_->cursor(&hotSpot), arrow);
+                return cursorDistance <= 2;
+            });
+            QCOMPARE(hotSpot, QPoint(0, 0));
+
+            // Dragged by its handle, the window follows the pointer; it stays after the release.
+            xdotool({"mousedown", "1"});
+            xdotool({"mousemove_relative", "--", "40", "30"});
+            const QPoint moved = placed.topLeft() + QPoint(40, 30);
+            waitFor("the window to follow the drag", 5,
+                    [&] { return geometry(window).topLeft() == moved; });
+            xdotool({"mouseup", "1"});
+            xdotool({"mousemove_relative", "--", "25", "25"});
+            QTest::qWait(200);
+            QCOMPARE(geometry(window).topLeft(), moved);
+
+            xdotool({"mousemove", "--window", window, QString::number(closeButton.x()),
+                     QString::number(closeButton.y())});
+            xdotool({"click", "1"});
+            QVERIFY2(program.waitForFinished(10000), "the close button did not end the program");
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+
+            QCOMPARE(QFileInfo(folder).isDir(), home != Home::impossible);
+            if (home == Home::existing) {
+                QFile file(kept);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QCOMPARE(file.readAll(), QByteArray("remembered\n"));
+            }
+        } catch (const std::exception& e) {
+            program.kill();
+            program.waitForFinished(5000);
+            QFAIL(e.what());
+        }
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(WindowTest)
+#include "WindowTest.moc"
