@@ -1,5 +1,11 @@
 // The committed skin is what the generator draws: the generator runs into a scratch folder and
-// every image must come out as committed, pixel for pixel, with nothing missing or left over.
+// every image must come out as committed, with nothing missing or left over. Qt's raster engine
+// picks its blending code by the processor's vector instructions, and those round antialiased
+// edges one level apart from machine to machine, so a channel may differ by one step; a real
+// change to a picture moves far more than that.
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <QDirIterator>
 #include <QImageReader>
@@ -30,6 +36,31 @@ QList<QImage> decode(const QString& path) {
     return images;
 }
 
+// Same size and format, and no channel of any pixel more than one step apart.
+bool samePicture(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.format() != b.format()) {
+        return false;
+    }
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int channelA = (rowA[x] >> shift) & 0xff;
+                const int channelB = (rowB[x] >> shift) & 0xff;
+                if (std::abs(channelA - channelB) > 1) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool samePictures(const QList<QImage>& a, const QList<QImage>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), samePicture);
+}
+
 }  // namespace
 
 class SkinTest : public QObject {
@@ -50,7 +81,7 @@ private slots:
             QList<QImage> drawn = decode(scratch.filePath(file));
             QList<QImage> kept = decode(committed + "/" + file);
             QVERIFY2(
-                drawn == kept,
+                samePictures(drawn, kept),
                 qPrintable(file + " differs from what the generator draws: run "
                                   "`cmake --build build --target skin` and commit the result"));
         }
