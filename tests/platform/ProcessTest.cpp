@@ -102,6 +102,8 @@ TEST_P(StartedProgram, ReceivesExactlyItsOneArgumentAndIsPolledUntilItEnds) {
     ASSERT_TRUE(process);
     ASSERT_TRUE(fixtures::eventually([] { return std::filesystem::exists("arguments"); }, 20s,
                                      "the program to record its arguments"));
+    EXPECT_TRUE(fixtures::eventually([] { return std::filesystem::exists("input-ended"); }, 20s,
+                                     "the program's standard input to end"));
     EXPECT_TRUE(process->isAlive());
     std::ofstream("go").close();
     ASSERT_TRUE(fixtures::eventually([&] { return !process->isAlive(); }, 20s,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -280,6 +281,48 @@ INSTANTIATE_TEST_SUITE_P(
         ClosingCase{"server_never_answers_in_10_s", Peer::NeverAccepting, "idle", "Client-Thread",
                     "connect to 127.0.0.1:", 30s}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The watchdog stops the relay from its own thread, whatever the relay is doing then.
+struct OutsideStopCase {
+    const char* name;
+    // The fake client's behaviour: "none" never connects, "idle" connects and waits.
+    const char* ticket;
+};
+
+class RelayStoppedFromOutside : public RelayTest,
+                                public testing::WithParamInterface<OutsideStopCase> {};
+
+TEST_P(RelayStoppedFromOutside, ClosesEverythingAndPrintsOnlyItsShutdownLine) {
+    installGameClient();
+    fixtures::StalledListener stalled;
+    std::optional<GameProxy> proxy(std::in_place);
+    const auto client =
+        proxy->start(ServerInfo("一区", "127.0.0.1", stalled.port(), GetParam().ticket));
+    ASSERT_TRUE(client);
+    const int port = relayPort();
+    ASSERT_GT(port, 0);
+    // Time for an idle client's connection to be accepted and the relay's connect to the
+    // stalled server to begin; without it the row still checks the stop while listening.
+    std::this_thread::sleep_for(300ms);
+
+    NamedThreadFactory("Watchdog").newThread([&] { proxy->shutdown(); }).join();
+    EXPECT_TRUE(proxy->isClosed());
+    ASSERT_TRUE(eventually([&] { return !client->isAlive(); }, 20s, "the game client to end"));
+    proxy.reset();
+
+    asio::io_context io;
+    tcp::socket late(io);
+    std::error_code refused;
+    late.connect({asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)}, refused);
+    EXPECT_TRUE(refused) << "the relay's port still takes connections";
+    // The aborted accept or connect is the stop's own doing, not a failure to print.
+    EXPECT_EQ(log(), "GameProxy Shutdown(Watchdog)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, RelayStoppedFromOutside,
+                         testing::Values(OutsideStopCase{"while_listening", "none"},
+                                         OutsideStopCase{"while_connecting_to_the_server", "idle"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct PortCase {
     const char* name;
