@@ -58,7 +58,7 @@ public:
     // Sends the settings packet for a role of `roleClass` with the options in `settings` (an
     // object of option keys). Throws std::invalid_argument, sending nothing, for a Taoist
     // without an integer `cureRatio` of 32 bits, and for a Mage with `autoSummon` on and a
-    // `summonList` that is not a text.
+    // `summonList` that is not a text. Passes on what sendToServer throws.
     void activate(const nlohmann::json& settings, game::RoleClass roleClass);
 
     // 1 << bit when `settings` holds the boolean true under `key`, else 0.

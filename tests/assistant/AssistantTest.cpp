@@ -179,6 +179,21 @@ TEST(GameAssistantRoles, CreatedRoleReplacesAKnownRoleOfTheSameId) {
     EXPECT_TRUE(rig.posted.size() == 1U) << "a created role does not hide the window";
 }
 
+TEST(GameAssistantRoles, CreatedRoleLeavesTheRoleInTheWorldAlone) {
+    sample::AssistantRig rig;
+    rig.assistant.onSelectingRole(roles({{1, "a", RoleClass::Mage}}));
+    rig.assistant.onEnteringGame(1);
+    const auto inTheWorld = rig.assistant.getRoleData();
+    for (const std::int32_t id : {1, 2}) {
+        game::RoleData created;
+        created.setId(id);
+        created.setName("z");
+        rig.assistant.onCreatingRole(created);
+        EXPECT_TRUE(rig.assistant.isPlaying()) << "created role " << id;
+        EXPECT_EQ(rig.assistant.getRoleData(), inTheWorld) << "created role " << id;
+    }
+}
+
 // ---- the settings packet ----
 
 // The fields of a sent settings packet, read back from its wire bytes.
@@ -255,6 +270,25 @@ TEST_F(Activate, EveryTaoistOptionSetsItsBitForATaoistOnly) {
         allOn[key] = true;
     }
     EXPECT_EQ(send(allOn, RoleClass::Taoist).classOptions, (1 << 14) - 1);
+}
+
+TEST_F(Activate, ClassOptionsAndTextGoToTheMageAndTheTaoistOnly) {
+    const json everything = {{"mageShield", true}, {"autoSummon", true},   {"summonList", "鹿"},
+                             {"cureRatio", 50},    {"autoSkeleton", true}, {"autoHide", true}};
+    const std::vector<std::pair<RoleClass, Sent>> cases = {
+        {RoleClass::Warrior, {0, 0, ""}},
+        {RoleClass::Mage, {0, 1, "鹿"}},
+        {RoleClass::Rogue, {0, 0, ""}},
+        {RoleClass::Archer, {0, 0, ""}},
+        {RoleClass::Taoist, {0, 1 | 1 << 13, "50"}},
+        {RoleClass::Spear, {0, 0, ""}},
+        {RoleClass::Common, {0, 0, ""}},
+        {RoleClass::Computer, {0, 0, ""}},
+        {RoleClass::Unknown, {0, 0, ""}},
+    };
+    for (const auto& [roleClass, sent] : cases) {
+        EXPECT_EQ(send(everything, roleClass), sent) << "class " << int{roleClass};
+    }
 }
 
 TEST_F(Activate, MageShieldSetsBit0ForAMageOnly) {
