@@ -2,6 +2,8 @@
 // click handlers and dragging the window by its handle.
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
@@ -80,6 +82,78 @@ private slots:
             QCOMPARE(element->objectName(), QString::fromLatin1(id));
             QVERIFY(view.root->isAncestorOf(static_cast<QWidget*>(element)));
         }
+    }
+
+    // Where each element shows, in the root's coordinates: the footer's controls are placed by
+    // their offset from the footer at (0, 473). None may be cut off by the pane holding it, as
+    // Qt clips every widget to its parent.
+    void elementsShowWhereTheFramePutsThem_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QRect>("place");
+        const QPoint footer(0, 473);
+        const auto row = [](const char* layout, const char* id, QRect place) {
+            QTest::newRow((QByteArray(layout) + " " + id).constData())
+                << QString::fromLatin1(layout) << QString::fromLatin1(id) << place;
+        };
+        row("info-view", "headerPane", QRect(7, 10, 325, 30));
+        row("info-view", "btnClose", QRect(7 + 299, 10 + 5, 23, 23));
+        row("info-view", "noticeLabel", QRect(10, 47, 319, 100));
+        row("login-view", "loginBg", QRect(14, 14, 841, 509));
+        row("login-view", "dragPane", QRect(17, 7, 841, 37));
+        row("login-view", "btnClose", QRect(821, 22, 23, 23));
+        row("login-view", "loginFooter", QRect(footer, QSize(870, 60)));
+        row("login-view", "btnRegiter", QRect(60, 37, 280, 89));
+        row("login-view", "usernameCaption", QRect(footer + QPoint(240, -8), QSize(40, 20)));
+        row("login-view", "passwordCaption", QRect(footer + QPoint(467, -7), QSize(40, 20)));
+        row("login-view", "usernameField", QRect(footer + QPoint(290, -16), QSize(154, 35)));
+        row("login-view", "passwordField", QRect(footer + QPoint(517, -15), QSize(154, 35)));
+        row("login-view", "btnLogin", QRect(footer + QPoint(692, -16), QSize(144, 40)));
+    }
+
+    void elementsShowWhereTheFramePutsThem() {
+        QFETCH(QString, layout);
+        QFETCH(QString, id);
+        QFETCH(QRect, place);
+        PrimaryWindow window;
+        window.switchView(layout);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget* root = window.view();
+        auto* element = root->findChild<QWidget*>(id);
+        QVERIFY2(element != nullptr, qPrintable(id));
+        QCOMPARE(QRect(element->mapTo(root, QPoint(0, 0)), element->size()), place);
+        for (QWidget* inner = element; inner != root; inner = inner->parentWidget()) {
+            QVERIFY2(inner->parentWidget()->rect().contains(inner->geometry()),
+                     qPrintable(inner->objectName() + " is cut off by its pane"));
+        }
+    }
+
+    // The password is never shown; the message waits hidden in alice blue until there is one.
+    void loginFieldsStartAsTheUserExpects() {
+        PrimaryWindow window;
+        window.switchView(QStringLiteral("login-view"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto& login = dynamic_cast<LoginController&>(*window.controller());
+        QCOMPARE(login.passwordField->echoMode(), QLineEdit::Password);
+        QCOMPARE(login.usernameField->echoMode(), QLineEdit::Normal);
+        QVERIFY(!login.messageLabel->isVisible());
+        QCOMPARE(login.messageLabel->palette().color(QPalette::WindowText), QColor(0xf0f8ff));
+    }
+
+    void noticeShowsOnlyItsText() {
+        PrimaryWindow window;
+        window.switchView(QStringLiteral("info-view"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<QLabel*> labels = window.view()->findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0]->text(), QStringLiteral("请以管理员权限启动登陆器！"));
+        QCOMPARE(labels[0]->alignment(), Qt::AlignCenter);
+        QCOMPARE(labels[0]->palette().color(QPalette::WindowText), QColor(0xfcf8f8));
+        QCOMPARE(labels[0]->font().pixelSize(), 14);
+        QCOMPARE(window.view()->findChildren<QPushButton*>().size(), 1);
     }
 
     void brokenLayoutsAreRefused_data() {

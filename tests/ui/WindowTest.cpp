@@ -9,6 +9,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <tuple>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -130,7 +132,8 @@ private slots:
     }
 
     // Points are inside the window: some the images leave see-through, one they paint, the drag
-    // handle, the close button. The folder that cannot be made stops nothing.
+    // handle, the close button, and the mouse button that clicks it (any button closes). The
+    // folder that cannot be made stops nothing.
     void startsShowsAndCloses_data() {
         QTest::addColumn<bool>("admin");
         QTest::addColumn<Home>("home");
@@ -139,16 +142,20 @@ private slots:
         QTest::addColumn<QPoint>("painted");
         QTest::addColumn<QPoint>("handle");
         QTest::addColumn<QPoint>("closeButton");
+        QTest::addColumn<QString>("closeClick");
         const QList<QPoint> noticeCorners{{0, 0}, {341, 0}, {0, 214}, {341, 214}};
-        for (auto [name, home] :
-             {std::pair{"notice", Home::fresh}, std::pair{"notice-home-exists", Home::existing},
-              std::pair{"notice-home-impossible", Home::impossible}}) {
+        for (auto [name, home, click] :
+             {std::tuple{"notice", Home::fresh, "1"},
+              std::tuple{"notice-home-exists", Home::existing, "3"},
+              std::tuple{"notice-home-impossible", Home::impossible, "2"}}) {
             QTest::newRow(name) << false << home << QSize(342, 215) << noticeCorners
-                                << QPoint(171, 160) << QPoint(150, 25) << QPoint(317, 26);
+                                << QPoint(171, 160) << QPoint(150, 25) << QPoint(317, 26)
+                                << QString::fromLatin1(click);
         }
         QTest::newRow("login") << true << Home::fresh << QSize(870, 533)
                                << QList<QPoint>{{0, 300}, {869, 300}, {1, 1}, {868, 531}}
-                               << QPoint(600, 300) << QPoint(400, 20) << QPoint(832, 33);
+                               << QPoint(600, 300) << QPoint(400, 20) << QPoint(832, 33)
+                               << QStringLiteral("1");
     }
 
     void startsShowsAndCloses() {
@@ -158,6 +165,7 @@ private slots:
         QFETCH(QList<QPoint>, seeThrough);
         QFETCH(QPoint, painted);
         QFETCH(QPoint, handle);
+        QFETCH(QString, closeClick);
         QFETCH(QPoint, closeButton);
         if (admin && ::geteuid() != 0) {
             QSKIP("the login window needs administrator rights: run the tests as root");
@@ -292,7 +300,7 @@ private slots:
 
             xdotool({"mousemove", "--window", window, QString::number(closeButton.x()),
                      QString::number(closeButton.y())});
-            xdotool({"click", "1"});
+            xdotool({"click", closeClick});
             QVERIFY2(program.waitForFinished(10000), "the close button did not end the program");
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
             QCOMPARE(program.exitCode(), 0);
