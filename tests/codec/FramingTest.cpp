@@ -192,6 +192,19 @@ TEST(Framing, WithoutWantedSetEveryBuiltTypeIsDecoded) {
     EXPECT_EQ(static_cast<const server::基本功能::角色创建成功&>(*created).角色描述->size(), 94u);
 }
 
+TEST(Framing, TypeSentInTheClearIsDecodedAsItCame) {
+    Bytes bytes = variablePacket(1002, 7);
+    bytes[4] = 0x41;
+    bytes[5] = 0x42;
+    bytes[6] = 0x43;
+    const Framed framed = frame(bytes, false, nullptr);
+    ASSERT_EQ(framed.kind, Framed::Packet);
+    EXPECT_EQ(framed.position, 7);
+    const auto& login = static_cast<const server::登陆网关::账号成功登陆&>(*framed.packet);
+    ASSERT_TRUE(login.协议数据);
+    EXPECT_EQ(*login.协议数据, (ByteArray{0x41, 0x42, 0x43}));
+}
+
 TEST(Framing, LengthFieldBelowFourIsMalformedAndConsumesTheHeader) {
     for (int length : {0, 1, 3}) {
         SCOPED_TRACE(length);
@@ -251,6 +264,13 @@ TEST(Packing, FixedPacketsKeepBytesTwoAndThreeInTheClear) {
     ASSERT_EQ(clear.size(), 164u);
     EXPECT_EQ(clear[72], 't');
     EXPECT_EQ(clear[100], 0);
+}
+
+TEST(Packing, FixedPacketLongerThanTheWorkBufferComesOutWhole) {
+    Bytes bytes = server::基本功能::同步击杀成就().pack(registry());
+    ASSERT_EQ(bytes.size(), 774u);
+    GamePacket::doEncript(bytes);
+    EXPECT_EQ(bytes, fixedPacket(21, 774));
 }
 
 TEST(Packing, VariablePacketCarriesItsLength) {
