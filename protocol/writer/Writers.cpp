@@ -1,5 +1,7 @@
 #include "protocol/writer/Writers.h"
 
+#include <vector>
+
 namespace com::kelto::protocol::writer {
 namespace {
 
@@ -111,10 +113,16 @@ void StringWriter::write(PacketStream& stream, const PacketFieldInfo& fieldInfo,
         return;
     }
     seek(stream, fieldInfo);
-    stream.writeBytes({reinterpret_cast<const std::uint8_t*>(text->data()), text->size()});
-    if (fieldInfo.length == 0) {
-        stream.writeByte(0);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
+    if (fieldInfo.length != 0) {
+        stream.writeBytes({bytes, text->size()});
+        return;
     }
+    // The text and its closing 00 in one write: a text that fits without its 00 leaves nothing
+    // behind, or the packet would carry a text with no end.
+    std::vector<std::uint8_t> terminated(bytes, bytes + text->size());
+    terminated.push_back(0);
+    stream.writeBytes(terminated);
 }
 
 }  // namespace com::kelto::protocol::writer

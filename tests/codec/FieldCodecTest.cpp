@@ -143,6 +143,13 @@ TEST(FieldReaders, ReadEveryFieldKind) {
         {"fixed text, empty", stringReader, {0, 0x62}, {0, 5}, std::string(), 1},
         {"terminated text", stringReader, {0x68, 0x69, 0, 0x6A}, {0, 0}, std::string("hi"), 3},
         {"malformed UTF-8", stringReader, {0xC3, 0}, {0, 0}, std::string("\xEF\xBF\xBD"), 2},
+        {"cut-short character before plain text",
+         stringReader,
+         {0xE4, 0xB8, 0x41, 0},
+         {0, 0},
+         std::string("\xEF\xBF\xBD"
+                     "A"),
+         4},
         {"Chinese text", stringReader, {0xE4, 0xB8, 0xAD, 0}, {0, 0}, std::string("中"), 4},
     };
     for (const ReadCase& c : cases) {
@@ -315,16 +322,26 @@ TEST(FieldWriters, PlainWritersFailWithoutAValueAfterMoving) {
 }
 
 TEST(FieldWriters, TextReachingPastTheWorkBufferFailsWhole) {
-    auto stream = ByteBufferStream::zeroed(128);
-    EXPECT_THROW(stringWriter.write(stream, {10, 118}, std::string(119, 'x')), OverflowError);
-    EXPECT_EQ(stream.readerIndex(), 10);
-    Bytes all(128);
-    stream.readerIndex(0);
-    stream.readBytes(all, 0, 128);
-    EXPECT_EQ(all, Bytes(128, 0));
+    struct Case {
+        const char* name;
+        int length;        // of the field at 10
+        std::size_t fits;  // the longest text that fits
+    };
+    for (const Case c : {Case{"fixed", 118, 118}, Case{"ending in 00", 0, 117}}) {
+        auto stream = ByteBufferStream::zeroed(128);
+        EXPECT_THROW(stringWriter.write(stream, {10, c.length}, std::string(c.fits + 1, 'x')),
+                     OverflowError)
+            << c.name;
+        EXPECT_EQ(stream.readerIndex(), 10) << c.name;
+        Bytes all(128);
+        stream.readerIndex(0);
+        stream.readBytes(all, 0, 128);
+        EXPECT_EQ(all, Bytes(128, 0)) << c.name << ": nothing of the field is left behind";
 
-    stringWriter.write(stream, {10, 118}, std::string(118, 'x'));
-    EXPECT_EQ(stream.readerIndex(), 128);
+        stream.readerIndex(0);
+        stringWriter.write(stream, {10, c.length}, std::string(c.fits, 'x'));
+        EXPECT_EQ(stream.readerIndex(), 128) << c.name;
+    }
 }
 
 TEST(FieldWriters, PositionPastTheWorkBufferFails) {
