@@ -14,8 +14,7 @@ public:
 
     // Encodes `packet` on the calling thread and queues its bytes for the game-server
     // connection, to go out whole between two relayed chunks; returns without waiting. Throws
-    // what encoding throws (a text longer than its field), and std::runtime_error before the
-    // connection exists; nothing is sent then.
+    // std::runtime_error, sending nothing, before that connection exists.
     virtual void sendToServer(const protocol::GamePacket& packet) = 0;
     // Registers with the decoder of the game client's direction.
     virtual void addClientPacketListener(std::shared_ptr<PacketListener> listener) = 0;
