@@ -1,13 +1,16 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/Process.h"
@@ -105,9 +108,16 @@ private:
     posix_spawnattr_t attributes_;
 };
 
+// Milliseconds left until `deadline`, rounded up, as poll takes them.
+int millisecondsUntil(Process::Deadline deadline) {
+    using namespace std::chrono;
+    const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
+}
+
 class LinuxProcess final : public Process {
 public:
-    explicit LinuxProcess(pid_t pid) : pid_(pid) {}
+    LinuxProcess(pid_t pid, Fd output) : pid_(pid), output_(std::move(output)) {}
 
     std::int64_t pid() const override { return pid_; }
 
@@ -125,14 +135,63 @@ public:
         return false;
     }
 
+    // waitpid has no time limit, so the end is polled.
+    bool waitFor(Deadline deadline) const override {
+        while (isAlive()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    std::size_t readOutput(std::span<char> into, Deadline deadline) override {
+        if (output_.get() < 0) {
+            throw std::logic_error("the standard output is not kept");
+        }
+        for (;;) {
+            pollfd ready{output_.get(), POLLIN, 0};
+            const int polled = ::poll(&ready, 1, millisecondsUntil(deadline));
+            if (polled < 0 && errno != EINTR) {
+                throw systemError(errno, "cannot read the child's standard output");
+            }
+            if (polled == 0 && std::chrono::steady_clock::now() >= deadline) {
+                throw systemError(ETIMEDOUT, "nothing came on the child's standard output");
+            }
+            if (polled <= 0) {
+                continue;
+            }
+            const ssize_t got = ::read(output_.get(), into.data(), into.size());
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR) {
+                throw systemError(errno, "cannot read the child's standard output");
+            }
+        }
+    }
+
+    void closeOutput() override {
+        if (output_.get() >= 0) {
+            output_.close("cannot close the child's standard output");
+        }
+    }
+
 private:
     pid_t pid_;
     mutable std::atomic<bool> ended_{false};
+    Fd output_;
 };
 
 }  // namespace
 
 std::unique_ptr<Process> Process::start(const std::vector<std::string>& command) {
+    return start(command, Options{});
+}
+
+std::unique_ptr<Process> Process::start(const std::vector<std::string>& command,
+                                        const Options& options) {
     if (command.empty()) {
         throw std::invalid_argument("no program to start");
     }
@@ -153,8 +212,9 @@ std::unique_ptr<Process> Process::start(const std::vector<std::string>& command)
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    const int failure = ::posix_spawn(&pid, command.front().c_str(), actions.get(),
-                                      attributes.get(), argv.data(), environ);
+    const auto spawn = options.searchPath ? ::posix_spawnp : ::posix_spawn;
+    const int failure =
+        spawn(&pid, command.front().c_str(), actions.get(), attributes.get(), argv.data(), environ);
     // The child's ends are the child's business now, whether or not it started.
     input.read.reset();
     output.write.reset();
@@ -162,11 +222,12 @@ std::unique_ptr<Process> Process::start(const std::vector<std::string>& command)
     if (failure != 0) {
         throw systemError(failure, "cannot start " + command.front());
     }
-    auto process = std::make_unique<LinuxProcess>(pid);
     input.write.close("cannot close the child's standard input");
     error.read.close("cannot close the child's standard error");
-    output.read.close("cannot close the child's standard output");
-    return process;
+    if (!options.readOutput) {
+        output.read.close("cannot close the child's standard output");
+    }
+    return std::make_unique<LinuxProcess>(pid, std::move(output.read));
 }
 
 void ignoreBrokenPipes() {

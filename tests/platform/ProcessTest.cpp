@@ -12,20 +12,14 @@
 #include "Arguments.h"
 #include "TestSupport.h"
 #include "platform/Process.h"
+#include "tests/support/NamedRows.h"
 
 namespace com::kelto::platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Test rows show by their names, in test lists and in failures.
-template <typename Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}
+using ::kelto::test::PrintTo;
 
 struct CommandLineCase {
     const char* name;
