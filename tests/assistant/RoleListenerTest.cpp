@@ -8,6 +8,7 @@
 #include "protocol/PacketStream.h"
 #include "tests/assistant/Fakes.h"
 #include "tests/assistant/ServerStream.h"
+#include "tests/support/NamedRows.h"
 
 namespace com::kelto::starter {
 namespace {
@@ -50,9 +51,7 @@ struct RoleListCase {
     std::vector<RoleData> roles;  // what the assistant knows afterwards
 };
 
-void PrintTo(const RoleListCase& c, std::ostream* out) {
-    *out << c.name;
-}
+using ::kelto::test::PrintTo;
 
 class RoleLists : public RoleListeners, public testing::WithParamInterface<RoleListCase> {};
 

@@ -15,6 +15,7 @@
 #include "protocol/packet4client/Packets.h"
 #include "protocol/packet4server/Packets.h"
 #include "starter/ByteBufferStreamFactory.h"
+#include "tests/support/NamedRows.h"
 
 namespace com::kelto::starter {
 namespace {
@@ -24,14 +25,7 @@ using asio::ip::tcp;
 using fixtures::eventually;
 using fixtures::FakeGameServer;
 
-// Test rows show by their names, in test lists and in failures.
-template <typename Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}
+using ::kelto::test::PrintTo;
 
 // The bytes of `chunks` of one decoder, in the order they were handed over.
 Bytes joined(const std::vector<Chunk>& chunks, const std::string& decoder) {
