@@ -72,6 +72,22 @@ void forEachOption(Visit visit) {
     }
 }
 
+// Shows the options of `group` that `settings` holds as booleans.
+void showOptions(GameController& window, const nlohmann::json& settings,
+                 std::span<const Option> group) {
+    for (const Option& option : group) {
+        GameController::setCheckLabel(settings, option.key, window.*option.label);
+    }
+}
+
+// Puts the state of each option of `group` into `settings`.
+void putOptions(const GameController& window, nlohmann::json& settings,
+                std::span<const Option> group) {
+    for (const Option& option : group) {
+        GameController::getCheckLabel(settings, option.key, window.*option.label);
+    }
+}
+
 // Accepts only texts of the ASCII digits 0 to 9, the empty text included. The program puts
 // only such texts into the field, so this refuses exactly the edits that insert anything else;
 // deleting from a text of digits leaves digits and always passes.
@@ -185,14 +201,10 @@ void GameController::loadConfig() {
         if (!settings.is_object()) {
             return;
         }
-        for (const Option& option : generalOptions) {
-            setCheckLabel(settings, option.key, this->*option.label);
-        }
+        showOptions(*this, settings, generalOptions);
         RoleClass roleClass = playingRoleData->getRoleClass();
         if (roleClass == RoleClass::Mage) {
-            for (const Option& option : mageOptions) {
-                setCheckLabel(settings, option.key, this->*option.label);
-            }
+            showOptions(*this, settings, mageOptions);
             auto list = settings.find("summonList");
             if (list != settings.end() && list->is_string()) {
                 QString text = trimControls(QString::fromStdString(list->get<std::string>()));
@@ -200,9 +212,7 @@ void GameController::loadConfig() {
                 *list = text.toStdString();
             }
         } else if (roleClass == RoleClass::Taoist) {
-            for (const Option& option : taoistOptions) {
-                setCheckLabel(settings, option.key, this->*option.label);
-            }
+            showOptions(*this, settings, taoistOptions);
             int shown = 1;
             auto ratio = settings.find("cureRatio");
             if (ratio != settings.end() && ratio->is_number()) {
@@ -225,21 +235,15 @@ void GameController::doSave() {
         return;
     }
     nlohmann::json settings = nlohmann::json::object();
-    for (const Option& option : generalOptions) {
-        getCheckLabel(settings, option.key, this->*option.label);
-    }
+    putOptions(*this, settings, generalOptions);
     RoleClass roleClass = playingRoleData->getRoleClass();
     if (roleClass == RoleClass::Mage) {
-        for (const Option& option : mageOptions) {
-            getCheckLabel(settings, option.key, this->*option.label);
-        }
+        putOptions(*this, settings, mageOptions);
         QString text = trimControls(summonList->text()).left(30);
         summonList->setText(text);
         settings["summonList"] = text.toStdString();
     } else if (roleClass == RoleClass::Taoist) {
-        for (const Option& option : taoistOptions) {
-            getCheckLabel(settings, option.key, this->*option.label);
-        }
+        putOptions(*this, settings, taoistOptions);
         bool ok = false;
         int ratio = cureRatio->text().toInt(&ok, 10);
         ratio = ok ? std::clamp(ratio, 1, 99) : 1;
