@@ -162,6 +162,7 @@ private slots:
     void layoutShowsTitleCaptionsFieldsAndTheTaoistPane() {
         QCOMPARE(game->titleLabel->text(), u"未知角色(0级)"_qs);
         QCOMPARE(game->titleLabel->parent(), game->dragPane);
+        QCOMPARE(game->titleLabel->mapTo(view.root.get(), QPoint(0, 0)), QPoint(46, 11));
         QCOMPARE(view.root->property("styleClass").toStringList(), QStringList{u"login-window"_qs});
         QStringList texts;
         for (QLabel* label : view.root->findChildren<QLabel*>()) {
