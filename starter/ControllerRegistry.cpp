@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "starter/GameController.h"
 #include "starter/InfoController.h"
 #include "starter/LoginController.h"
 
@@ -20,6 +21,7 @@ struct Entry {
 
 // Every controller a layout may name.
 constexpr Entry controllers[] = {
+    {u"GameController", make<GameController>},
     {u"InfoController", make<InfoController>},
     {u"LoginController", make<LoginController>},
 };

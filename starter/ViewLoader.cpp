@@ -123,7 +123,7 @@ void bindHandlers(const QString& layout, QWidget& root, ViewController& controll
             fail(layout, QStringLiteral("no handler '%1' in %2")
                              .arg(name, QLatin1String(controller.metaObject()->className())));
         }
-        element->installEventFilter(new ClickBinding(element, handler->call));
+        installClickHandler(element, handler->call);
     }
 }
 
@@ -153,6 +153,10 @@ View loadView(const QString& layout) {
     bound->setParent(root.get());
     bound->initialize();
     return {std::move(root), bound};
+}
+
+void installClickHandler(QWidget* element, std::function<void()> handler) {
+    element->installEventFilter(new ClickBinding(element, std::move(handler)));
 }
 
 }  // namespace com::kelto::starter

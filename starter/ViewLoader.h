@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -31,5 +32,9 @@ struct View {
 // controller, lacks the element of a field or has it of another type, or names an unknown
 // handler; throws what initialize() throws.
 View loadView(const QString& layout);
+
+// Calls `handler` for each click of any mouse button on `element`, as for a layout's
+// "onMouseClicked"; what `handler` throws is printed, never passed on.
+void installClickHandler(QWidget* element, std::function<void()> handler);
 
 }  // namespace com::kelto::starter

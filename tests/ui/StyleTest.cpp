@@ -12,6 +12,7 @@
 
 #include "starter/PrimaryWindow.h"
 #include "starter/SkinPane.h"
+#include "tests/ui/ProgramStyle.h"
 #include "tools/SkinRegions.h"
 
 namespace com::kelto::starter {
@@ -125,9 +126,7 @@ class StyleTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QFile css(QStringLiteral(":/global.css"));
-        QVERIFY(css.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+        QVERIFY(sample::applyProgramStyle());
         host_ = std::make_unique<QWidget>();
         host_->resize(1000, 600);
         host_->show();

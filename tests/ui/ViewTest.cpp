@@ -14,6 +14,7 @@
 #include "starter/LoginController.h"
 #include "starter/PrimaryWindow.h"
 #include "starter/ViewLoader.h"
+#include "tests/ui/ProgramStyle.h"
 
 namespace com::kelto::starter {
 namespace {
@@ -55,9 +56,7 @@ class ViewTest : public QObject {
 private slots:
     void initTestCase() {
         QApplication::setQuitOnLastWindowClosed(false);
-        QFile css(QStringLiteral(":/global.css"));
-        QVERIFY(css.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+        QVERIFY(sample::applyProgramStyle());
     }
 
     void loadingBindsEveryFieldToItsElement_data() {
