@@ -467,6 +467,41 @@ private slots:
         QCOMPARE(context.sent[0].classOptions, 0);
     }
 
+    // A Taoist's file sets its class options both ways, and an option stored as false turns
+    // off what was on; the change made before the load is still there to be saved.
+    void taoistLoadSetsOptionsBothWaysAndKeepsAnUnsavedChange() {
+        game::RoleData taoist = role(17, "道士", RoleClass::Taoist);
+        QTest::mouseClick(game->pickRed, Qt::LeftButton);
+        QTest::mouseClick(game->autoDog, Qt::LeftButton);
+        writeFile(taoist, R"({"pickRed":false,"autoHide":true,"autoDog":false,"cureRatio":40})");
+        enter(taoist);
+        QVERIFY(!isOn(game->pickRed));
+        QVERIFY(isOn(game->autoHide));
+        QVERIFY(!isOn(game->autoDog));
+        QCOMPARE(context.sent.size(), std::size_t{1});
+        QCOMPARE(context.sent[0].classOptions, 1 << 13);
+        QVERIFY2(game->configChanged, "loading cleared the change made before it");
+        game->closeGameWindow();
+        QCOMPARE(context.sent.size(), std::size_t{2});
+    }
+
+    // A save replaces the whole file: nothing of a longer, older one is left.
+    void saveReplacesTheOldFileWhole() {
+        game::RoleData warrior = role(18, "战", RoleClass::Warrior);
+        const json older = {{"pickRed", true}, {"extra", std::string(500, 'x')}};
+        writeFile(warrior, QByteArray::fromStdString(older.dump()));
+        enter(warrior);
+        QTest::mouseClick(game->pickBlue, Qt::LeftButton);
+        game->doSave();
+        json expected = json::object();
+        for (const char* key : GENERAL_KEYS) {
+            expected[key] = false;
+        }
+        expected["pickRed"] = true;
+        expected["pickBlue"] = true;
+        QVERIFY(readFile() == expected);
+    }
+
     void unusableValuesLeaveOptionsAsTheyWere_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("pickBlueOn");
