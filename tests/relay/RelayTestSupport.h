@@ -109,13 +109,18 @@ protected:
 
     // What the fake client recorded of its start.
     testing::AssertionResult awaitClientRecord(fixtures::Recorded& recorded) {
-        auto found = fixtures::eventually(
-            [] { return std::filesystem::exists("client-arguments"); }, std::chrono::seconds(20),
-            "the game client to record its arguments");
-        if (found) {
-            recorded = fixtures::readRecord("client-arguments");
-        }
-        return found;
+        // Under wine the file can be seen a moment before it can be opened, so the wait is for
+        // a record that reads.
+        return fixtures::eventually(
+            [&recorded] {
+                try {
+                    recorded = fixtures::readRecord("client-arguments");
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            std::chrono::seconds(20), "the game client to record its arguments");
     }
 
     // The relay's port, read from the game client's argument.
