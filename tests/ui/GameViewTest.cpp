@@ -43,6 +43,19 @@ const char* const GENERAL_KEYS[] = {"pickRed",       "pickBlue",     "pickSun", 
                                     "decompose1",    "decompose2",   "collateBaggage", "autoGuard",
                                     "followCaptain", "autoFightBack"};
 
+// What a save writes for a role of a class without class options: every general option, those
+// in `on` true.
+json generalOptionsWith(std::initializer_list<const char*> on) {
+    json settings = json::object();
+    for (const char* key : GENERAL_KEYS) {
+        settings[key] = false;
+    }
+    for (const char* key : on) {
+        settings[key] = true;
+    }
+    return settings;
+}
+
 }  // namespace
 
 class GameViewTest : public QObject {
@@ -334,11 +347,7 @@ private slots:
         QTest::mouseClick(game->pickSun, Qt::LeftButton);
         QTest::mouseClick(game->autoDog, Qt::LeftButton);
         game->doSave();
-        json expected = json::object();
-        for (const char* key : GENERAL_KEYS) {
-            expected[key] = false;
-        }
-        expected["pickSun"] = true;
+        const json expected = generalOptionsWith({"pickSun"});
         QVERIFY(readFile() == expected);
         QCOMPARE(context.sent.size(), std::size_t{1});
         QCOMPARE(context.sent[0].general, 1 << 2);
@@ -493,12 +502,7 @@ private slots:
         enter(warrior);
         QTest::mouseClick(game->pickBlue, Qt::LeftButton);
         game->doSave();
-        json expected = json::object();
-        for (const char* key : GENERAL_KEYS) {
-            expected[key] = false;
-        }
-        expected["pickRed"] = true;
-        expected["pickBlue"] = true;
+        const json expected = generalOptionsWith({"pickRed", "pickBlue"});
         QVERIFY(readFile() == expected);
     }
 
