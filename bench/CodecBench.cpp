@@ -9,8 +9,8 @@
 #include "bench/ServerStream.h"
 #include "protocol/packet4client/Packets.h"
 #include "protocol/packet4server/Packets.h"
-#include "starter/ByteBufferStream.h"
-#include "starter/ByteBufferStreamFactory.h"
+#include "starter/codec/ByteBufferStream.h"
+#include "starter/codec/ByteBufferStreamFactory.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "bench/ServerStream.h"
 #include "protocol/GamePacket.h"
 #include "protocol/packet4server/Packets.h"
-#include "starter/ByteBufferStream.h"
-#include "starter/ByteBufferStreamFactory.h"
-#include "starter/PacketDecoder.h"
+#include "starter/codec/ByteBufferStream.h"
+#include "starter/codec/ByteBufferStreamFactory.h"
+#include "starter/relay/PacketDecoder.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <asio/write.hpp>
 
 #include "platform/Process.h"
-#include "starter/GameProxy.h"
+#include "starter/relay/GameProxy.h"
 
 namespace {
 

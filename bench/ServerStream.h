@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "protocol/Catalogue.h"
-#include "tests/assistant/ServerStream.h"
+#include "tests/support/ServerStream.h"
 
 namespace kelto::bench {
 

@@ -10,10 +10,10 @@
 #include <span>
 #include <vector>
 
-#include "starter/GameAssistant.h"
-#include "starter/PacketDecoder.h"
-#include "tests/assistant/Recorder.h"
-#include "tests/assistant/ServerStream.h"
+#include "starter/assistant/GameAssistant.h"
+#include "starter/relay/PacketDecoder.h"
+#include "tests/support/Recorder.h"
+#include "tests/support/ServerStream.h"
 
 using namespace com::kelto;
 using namespace com::kelto::starter;

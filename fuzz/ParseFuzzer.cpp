@@ -6,8 +6,8 @@
 
 #include "protocol/GamePacket.h"
 #include "protocol/packet4server/Packets.h"
-#include "starter/ByteBufferStream.h"
-#include "starter/ByteBufferStreamFactory.h"
+#include "starter/codec/ByteBufferStream.h"
+#include "starter/codec/ByteBufferStreamFactory.h"
 
 using namespace com::kelto;
 using namespace com::kelto::protocol;

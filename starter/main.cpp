@@ -1,4 +1,4 @@
-#include "starter/AppStarter.h"
+#include "starter/ui/AppStarter.h"
 
 int main(int argc, char** argv) {
     return com::kelto::starter::AppStarter::main(argc, argv);

@@ -11,11 +11,11 @@
 #include "protocol/GamePacket.h"
 #include "protocol/packet4client/Packets.h"
 #include "protocol/packet4server/Packets.h"
-#include "starter/listeners/server/L同步角色数据.h"
-#include "starter/listeners/server/L角色创建成功.h"
-#include "starter/listeners/server/L返回角色列表.h"
+#include "starter/assistant/listeners/server/L同步角色数据.h"
+#include "starter/assistant/listeners/server/L角色创建成功.h"
+#include "starter/assistant/listeners/server/L返回角色列表.h"
 #include "tests/assistant/Fakes.h"
-#include "tests/assistant/ServerStream.h"
+#include "tests/support/ServerStream.h"
 
 namespace com::kelto::starter {
 namespace {

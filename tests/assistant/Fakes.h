@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "protocol/GamePacket.h"
-#include "starter/ByteBufferStreamFactory.h"
-#include "starter/GameAssistant.h"
-#include "starter/GameContext.h"
-#include "starter/PacketDecoder.h"
-#include "starter/game/Stage.h"
-#include "starter/game/WindowControl.h"
+#include "starter/assistant/GameAssistant.h"
+#include "starter/assistant/game/Stage.h"
+#include "starter/assistant/game/WindowControl.h"
+#include "starter/codec/ByteBufferStreamFactory.h"
+#include "starter/relay/GameContext.h"
+#include "starter/relay/PacketDecoder.h"
 
 namespace com::kelto::starter::sample {
 

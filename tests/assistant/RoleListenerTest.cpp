@@ -7,8 +7,8 @@
 
 #include "protocol/PacketStream.h"
 #include "tests/assistant/Fakes.h"
-#include "tests/assistant/ServerStream.h"
 #include "tests/support/NamedRows.h"
+#include "tests/support/ServerStream.h"
 
 namespace com::kelto::starter {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "protocol/Catalogue.h"
-#include "starter/ByteBufferStreamFactory.h"
+#include "starter/codec/ByteBufferStreamFactory.h"
 
 namespace com::kelto::protocol {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "protocol/reader/Readers.h"
 #include "protocol/writer/Writers.h"
-#include "starter/ByteBufferStream.h"
+#include "starter/codec/ByteBufferStream.h"
 
 namespace com::kelto::protocol {
 namespace {

@@ -5,8 +5,8 @@
 #include "protocol/GamePacket.h"
 #include "protocol/packet4client/Packets.h"
 #include "protocol/packet4server/Packets.h"
-#include "starter/ByteBufferStream.h"
-#include "starter/ByteBufferStreamFactory.h"
+#include "starter/codec/ByteBufferStream.h"
+#include "starter/codec/ByteBufferStreamFactory.h"
 #include "tests/codec/SamplePackets.h"
 
 namespace com::kelto::protocol {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "protocol/reader/Readers.h"
-#include "starter/ByteBufferStream.h"
+#include "starter/codec/ByteBufferStream.h"
 
 namespace {
 std::atomic<long> allocations{0};

@@ -10,7 +10,7 @@
 
 #include "protocol/GamePacket.h"
 #include "protocol/Printer.h"
-#include "starter/LogHelper.h"
+#include "starter/codec/LogHelper.h"
 
 namespace com::kelto::protocol {
 namespace {

@@ -9,7 +9,7 @@
 #include "protocol/Catalogue.h"
 #include "protocol/packet4client/Packets.h"
 #include "protocol/packet4server/Packets.h"
-#include "starter/ByteBufferStreamFactory.h"
+#include "starter/codec/ByteBufferStreamFactory.h"
 #include "tests/codec/SamplePackets.h"
 
 namespace com::kelto::starter {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "starter/ByteBufferStream.h"
-#include "starter/ByteBufferStreamFactory.h"
+#include "starter/codec/ByteBufferStream.h"
+#include "starter/codec/ByteBufferStreamFactory.h"
 
 namespace com::kelto::starter {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ThreadName.h"
-#include "starter/SingleThreadExecutor.h"
+#include "starter/relay/SingleThreadExecutor.h"
 
 namespace com::kelto::starter {
 namespace {

@@ -14,7 +14,7 @@
 #include "TestData.h"
 #include "protocol/packet4client/Packets.h"
 #include "protocol/packet4server/Packets.h"
-#include "starter/ByteBufferStreamFactory.h"
+#include "starter/codec/ByteBufferStreamFactory.h"
 #include "tests/support/NamedRows.h"
 
 namespace com::kelto::starter {

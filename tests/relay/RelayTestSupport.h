@@ -17,7 +17,7 @@
 #include "Arguments.h"
 #include "TestSupport.h"
 #include "platform/ThreadName.h"
-#include "starter/GameProxy.h"
+#include "starter/relay/GameProxy.h"
 
 namespace com::kelto::starter {
 

@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "starter/GameAssistant.h"
-#include "starter/GameController.h"
-#include "starter/ViewLoader.h"
+#include "starter/assistant/GameAssistant.h"
+#include "starter/ui/GameController.h"
+#include "starter/ui/ViewLoader.h"
 #include "tests/assistant/Fakes.h"
 #include "tests/ui/ProgramStyle.h"
 #include "tests/ui/RecordingContext.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "starter/GameContext.h"
+#include "starter/relay/GameContext.h"
 
 namespace com::kelto::starter::sample {
 

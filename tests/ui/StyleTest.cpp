@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "starter/PrimaryWindow.h"
-#include "starter/SkinPane.h"
+#include "starter/ui/PrimaryWindow.h"
+#include "starter/ui/SkinPane.h"
 #include "tests/ui/ProgramStyle.h"
 #include "tools/SkinRegions.h"
 

@@ -10,10 +10,10 @@
 #include <QTest>
 #include <functional>
 
-#include "starter/InfoController.h"
-#include "starter/LoginController.h"
-#include "starter/PrimaryWindow.h"
-#include "starter/ViewLoader.h"
+#include "starter/ui/InfoController.h"
+#include "starter/ui/LoginController.h"
+#include "starter/ui/PrimaryWindow.h"
+#include "starter/ui/ViewLoader.h"
 #include "tests/ui/ProgramStyle.h"
 
 namespace com::kelto::starter {

@@ -1,0 +1,471 @@
+#include "starter/relay/GameProxy.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include <asio/write.hpp>
+
+#include "platform/Socket.h"
+#include "platform/ThreadName.h"
+#include "starter/codec/ByteBufferStreamFactory.h"
+#include "starter/codec/LogHelper.h"
+
+namespace com::kelto::starter {
+namespace {
+
+using asio::ip::tcp;
+
+constexpr auto CONNECT_LIMIT = std::chrono::seconds(10);
+constexpr int BUFFER_OPTION = static_cast<int>(GameProxy::BUFFER_SIZE);
+
+// The kernel holds no more than one chunk each way. A connection's receive window is fixed at
+// its handshake: a buffer made smaller after it makes the kernel drop what the peer was allowed
+// to send, and the relay crawls on retransmissions. So the sizes are set before the handshake
+// too (on the listener, on the unconnected server socket).
+template <typename Socket>
+void setBufferSizes(Socket& socket) {
+    socket.set_option(asio::socket_base::send_buffer_size(BUFFER_OPTION));
+    socket.set_option(asio::socket_base::receive_buffer_size(BUFFER_OPTION));
+}
+
+// Small game packets must go out at once.
+void setOptions(tcp::socket& socket) {
+    setBufferSizes(socket);
+    socket.set_option(tcp::no_delay(true));
+}
+
+template <typename Closable>
+void closeQuietly(std::optional<Closable>& object) {
+    if (object) {
+        std::error_code ignored;
+        object->close(ignored);
+    }
+}
+
+}  // namespace
+
+GameProxy::GameProxy()
+    : clientDecoder_("Tunnel Client Decoder", true),
+      serverDecoder_("Tunnel Server Decoder", false),
+      serverReadCompletion_{{this}},
+      serverWriteCompletion_{{this}},
+      clientReadCompletion_{{this}},
+      clientWriteCompletion_{{this}} {}
+
+GameProxy::~GameProxy() {
+    awaitTermination();
+}
+
+void GameProxy::awaitTermination() {
+    if (!stopping_.exchange(true)) {
+        stop();
+    }
+    for (auto* executor : {clientThread_.get(), serverThread_.get(), workerThread_.get()}) {
+        if (executor != nullptr) {
+            executor->awaitTermination();
+        }
+    }
+}
+
+void GameProxy::addClientPacketListener(std::shared_ptr<PacketListener> listener) {
+    clientDecoder_.addPacketListener(std::move(listener));
+}
+
+void GameProxy::addServerPacketListener(std::shared_ptr<PacketListener> listener) {
+    serverDecoder_.addPacketListener(std::move(listener));
+}
+
+std::unique_ptr<platform::Process> GameProxy::start(ServerInfo info) {
+    try {
+        info_ = std::move(info);
+        clientThread_ = std::make_unique<SingleThreadExecutor>(NamedThreadFactory("Client-Thread"));
+        serverThread_ = std::make_unique<SingleThreadExecutor>(NamedThreadFactory("Server-Thread"));
+        workerThread_ = std::make_unique<SingleThreadExecutor>(NamedThreadFactory("Worker-Thread"));
+        // A peer gone while the relay writes to it is an error of that write, not the end of
+        // the launcher.
+        platform::ignoreBrokenPipes();
+        listener_.emplace(clientThread_->context());
+        const int port = getAvailableSocket();
+        // Past the last port: a 16-bit port would wrap to 0 and bind any free port instead.
+        if (port > 65535) {
+            throw std::out_of_range("no free port from " + std::to_string(FIRST_PORT));
+        }
+        const tcp::endpoint local(asio::ip::address_v4::loopback(),
+                                  static_cast<unsigned short>(port));
+        // Opened and bound step by step: an acceptor made from an endpoint would share its
+        // port with any other socket that asks.
+        listener_->open(local.protocol());
+        platform::prepareListener(static_cast<platform::NativeSocket>(listener_->native_handle()));
+        // The accepted connection takes its buffer sizes from here, in time for its handshake.
+        setBufferSizes(*listener_);
+        listener_->bind(local);
+        listener_->listen(50);
+        // The only accept: the relay serves one game-client connection.
+        listener_->async_accept(ClientConnectedHandler{this});
+        return startupGameProcess(port);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+int GameProxy::getAvailableSocket() {
+    asio::io_context probes;
+    int port = FIRST_PORT;
+    for (; port <= 65535; ++port) {
+        tcp::socket probe(probes);
+        std::error_code refused;
+        probe.connect({asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)},
+                      refused);
+        if (refused) {
+            break;
+        }
+    }
+    return port;
+}
+
+std::unique_ptr<platform::Process> GameProxy::startupGameProcess(int port) {
+    const std::string relay = "127.0.0.1";
+    const std::string at = std::to_string(port);
+    const std::string& area = info_->getAreaName();
+    const std::string argument = "-wegame=1,1," + relay + "," + at + ",1,1," + relay + "," + at +
+                                 "," + area + " /ip:1,1," + relay + " /port:" + at +
+                                 " /ticket:" + info_->getTicket() + " /AreaName:" + area;
+    std::error_code unreadable;
+    if (!std::filesystem::exists(GAME_CLIENT, unreadable)) {
+        return nullptr;
+    }
+    try {
+        return platform::Process::start({GAME_CLIENT, argument});
+    } catch (const std::exception& error) {
+        LogHelper::println(error);
+        return nullptr;
+    }
+}
+
+void GameProxy::ClientConnectedHandler::operator()(const std::error_code& error,
+                                                   tcp::socket connection) const {
+    if (proxy->stopping_) {
+        return;
+    }
+    if (error) {
+        failed(error);
+    } else {
+        completed(std::move(connection));
+    }
+}
+
+void GameProxy::ClientConnectedHandler::completed(tcp::socket connection) const {
+    if (!connection.is_open()) {
+        return;
+    }
+    try {
+        setOptions(connection);
+        proxy->clientChannel_.emplace(std::move(connection));
+        proxy->onTunnelStarted();
+    } catch (const std::exception& error) {
+        LogHelper::println(error);
+        proxy->shutdown();
+    }
+}
+
+void GameProxy::ClientConnectedHandler::failed(const std::error_code& error) const {
+    proxy->fail(error, "accept");
+}
+
+void GameProxy::onTunnelStarted() {
+    const int port = info_->getPort();
+    if (port < 0 || port > 65535) {
+        throw std::out_of_range("game server port out of range: " + std::to_string(port));
+    }
+    // Resolved here, on Client-Thread, which has nothing else to do until the server answers.
+    tcp::resolver resolver(clientThread_->context());
+    tcp::resolver::results_type addresses;
+    try {
+        addresses =
+            resolver.resolve(info_->getIp(), std::to_string(port), tcp::resolver::numeric_service);
+    } catch (const std::system_error& unknown) {
+        throw std::system_error(unknown.code(), "resolve " + info_->getIp());
+    }
+    serverThread_->execute(
+        [this, addresses = std::move(addresses)] { connectToServer(addresses); });
+}
+
+void GameProxy::connectToServer(const tcp::resolver::results_type& addresses) {
+    if (stopping_) {
+        return;
+    }
+    serverChannel_.emplace(serverThread_->context());
+    connectTimer_.emplace(serverThread_->context(), CONNECT_LIMIT);
+    connectTimer_->async_wait([this](const std::error_code& cancelled) {
+        // A connection made just before the limit keeps going.
+        if (!cancelled && !stopping_ && !serverConnected_) {
+            connectTimedOut_ = true;
+            closeQuietly(serverChannel_);
+        }
+    });
+    connectToNext(addresses, addresses.begin());
+}
+
+// Each address of the host in turn, all within the one limit.
+void GameProxy::connectToNext(const tcp::resolver::results_type& addresses,
+                              tcp::resolver::results_type::const_iterator next) {
+    const tcp::endpoint address = next->endpoint();
+    std::error_code error;
+    closeQuietly(serverChannel_);
+    serverChannel_->open(address.protocol(), error);
+    if (!error) {
+        try {
+            setBufferSizes(*serverChannel_);
+        } catch (const std::system_error& failure) {
+            error = failure.code();
+        }
+    }
+    if (error) {
+        onServerConnected(error, addresses, next);
+        return;
+    }
+    serverChannel_->async_connect(address, [this, addresses, next](const std::error_code& failure) {
+        onServerConnected(failure, addresses, next);
+    });
+}
+
+void GameProxy::onServerConnected(std::error_code error,
+                                  const tcp::resolver::results_type& addresses,
+                                  tcp::resolver::results_type::const_iterator tried) {
+    if (stopping_) {
+        return;
+    }
+    if (error && !connectTimedOut_ && std::next(tried) != addresses.end()) {
+        connectToNext(addresses, std::next(tried));
+        return;
+    }
+    connectTimer_->cancel();
+    if (connectTimedOut_) {
+        error = asio::error::timed_out;
+    }
+    const std::string server = info_->getIp() + ":" + std::to_string(info_->getPort());
+    if (error) {
+        failConnecting(std::system_error(error, "connect to " + server));
+        return;
+    }
+    try {
+        setOptions(*serverChannel_);
+    } catch (const std::system_error& failure) {
+        failConnecting(failure);
+        return;
+    }
+    serverConnected_ = true;
+    onTunnelCompleted();
+}
+
+void GameProxy::failConnecting(const std::system_error& error) {
+    clientThread_->execute([this, error] {
+        LogHelper::println(error);
+        shutdown();
+    });
+}
+
+void GameProxy::onTunnelCompleted() {
+    // Bytes the game client sent meanwhile waited unread on its connection; they go first.
+    clientThread_->execute([this] { readFromClient(); });
+    readFromServer();
+}
+
+void GameProxy::readFromClient() {
+    if (!stopping_) {
+        clientChannel_->async_read_some(asio::buffer(clientBuffer_), clientReadCompletion_);
+    }
+}
+
+void GameProxy::readFromServer() {
+    if (!stopping_) {
+        serverChannel_->async_read_some(asio::buffer(serverBuffer_), serverReadCompletion_);
+    }
+}
+
+template <typename Self>
+void GameProxy::Completion<Self>::operator()(const std::error_code& error,
+                                             std::size_t bytes) const {
+    if (proxy->stopping_) {
+        return;
+    }
+    const auto& self = static_cast<const Self&>(*this);
+    if (!error) {
+        self.completed(bytes);
+    } else if (error == asio::error::eof) {
+        self.completed(0);
+    } else {
+        self.failed(error);
+    }
+}
+
+void GameProxy::ClientReadCompletion::completed(std::size_t bytes) const {
+    if (bytes == 0) {
+        proxy->shutdown();
+        return;
+    }
+    auto* relay = proxy;
+    relay->serverThread_->execute([relay, bytes] { relay->writeToServer(ServerWrite{{}, bytes}); });
+}
+
+void GameProxy::ClientReadCompletion::failed(const std::error_code& error) const {
+    proxy->fail(error, "read from the game client");
+}
+
+void GameProxy::writeToServer(ServerWrite write) {
+    if (stopping_) {
+        return;
+    }
+    serverWrites_.push_back(std::move(write));
+    if (serverWrites_.size() == 1) {
+        startServerWrite();
+    }
+}
+
+void GameProxy::startServerWrite() {
+    const ServerWrite& head = serverWrites_.front();
+    // async_write goes on after a partial write until every byte is out.
+    if (head.relayed > 0) {
+        asio::async_write(*serverChannel_, asio::buffer(clientBuffer_.data(), head.relayed),
+                          serverWriteCompletion_);
+    } else {
+        asio::async_write(*serverChannel_, asio::buffer(head.injected), serverWriteCompletion_);
+    }
+}
+
+void GameProxy::ServerWriteCompletion::completed(std::size_t) const {
+    auto* relay = proxy;
+    const std::size_t relayed = relay->serverWrites_.front().relayed;
+    relay->serverWrites_.pop_front();
+    if (relayed > 0) {
+        relay->onClientSending(relayed);
+        relay->clientThread_->execute([relay] { relay->readFromClient(); });
+    }
+    if (!relay->serverWrites_.empty()) {
+        relay->startServerWrite();
+    }
+}
+
+void GameProxy::ServerWriteCompletion::failed(const std::error_code& error) const {
+    auto* relay = proxy;
+    if (relay->serverWrites_.front().relayed > 0) {
+        relay->fail(error, "write to the game server");
+        return;
+    }
+    // An injected packet's failure is nobody's to hear: the relay goes on, and a broken
+    // connection shows in its next relayed read or write.
+    relay->serverWrites_.pop_front();
+    if (!relay->serverWrites_.empty()) {
+        relay->startServerWrite();
+    }
+}
+
+void GameProxy::ServerReadCompletion::completed(std::size_t bytes) const {
+    if (bytes == 0) {
+        proxy->shutdown();
+        return;
+    }
+    auto* relay = proxy;
+    relay->clientThread_->execute([relay, bytes] { relay->writeToClient(bytes); });
+}
+
+void GameProxy::ServerReadCompletion::failed(const std::error_code& error) const {
+    proxy->fail(error, "read from the game server");
+}
+
+void GameProxy::writeToClient(std::size_t bytes) {
+    if (!stopping_) {
+        asio::async_write(*clientChannel_, asio::buffer(serverBuffer_.data(), bytes),
+                          clientWriteCompletion_);
+    }
+}
+
+void GameProxy::ClientWriteCompletion::completed(std::size_t bytes) const {
+    auto* relay = proxy;
+    relay->onServerReading(bytes);
+    relay->serverThread_->execute([relay] { relay->readFromServer(); });
+}
+
+void GameProxy::ClientWriteCompletion::failed(const std::error_code& error) const {
+    proxy->fail(error, "write to the game client");
+}
+
+void GameProxy::onClientSending(std::size_t bytes) {
+    submitDecode(clientDecoder_, clientBuffer_.data(), bytes);
+}
+
+void GameProxy::onServerReading(std::size_t bytes) {
+    submitDecode(serverDecoder_, serverBuffer_.data(), bytes);
+}
+
+void GameProxy::submitDecode(PacketDecoder& decoder, const std::uint8_t* bytes, std::size_t count) {
+    // The chunk's own copy, taken before the buffer is read into again.
+    workerThread_->execute(
+        [this, &decoder, chunk = std::vector<std::uint8_t>(bytes, bytes + count)]() mutable {
+            try {
+                decode(decoder, chunk);
+            } catch (const std::exception& error) {
+                LogHelper::println(error);
+            }
+        });
+}
+
+void GameProxy::decode(PacketDecoder& decoder, std::span<std::uint8_t> chunk) {
+    decoder.process(chunk);
+}
+
+void GameProxy::sendToServer(const protocol::GamePacket& packet) {
+    std::vector<std::uint8_t> bytes = packet.pack(ByteBufferStreamFactory::INSTANCE.get());
+    if (stopping_) {
+        return;
+    }
+    if (!serverConnected_) {
+        throw std::runtime_error("no connection to the game server yet");
+    }
+    serverThread_->execute([this, bytes = std::move(bytes)]() mutable {
+        writeToServer(ServerWrite{std::move(bytes), 0});
+    });
+}
+
+void GameProxy::fail(const std::error_code& error, const char* what) {
+    LogHelper::println(std::system_error(error, what));
+    shutdown();
+}
+
+void GameProxy::shutdown() {
+    if (stopping_.exchange(true)) {
+        return;
+    }
+    LogHelper::println("GameProxy Shutdown(" + platform::currentThreadName() + ")");
+    stop();
+}
+
+void GameProxy::stop() {
+    // Each thread closes its own sockets as its last task: tasks queued before still run, and
+    // the operations the closing aborts complete there without effect.
+    if (clientThread_) {
+        clientThread_->execute([this] {
+            closeQuietly(listener_);
+            closeQuietly(clientChannel_);
+        });
+        clientThread_->shutdown();
+    }
+    if (serverThread_) {
+        serverThread_->execute([this] {
+            if (connectTimer_) {
+                connectTimer_->cancel();
+            }
+            closeQuietly(serverChannel_);
+        });
+        serverThread_->shutdown();
+    }
+    if (workerThread_) {
+        workerThread_->shutdown();
+    }
+    closed_ = true;
+}
+
+}  // namespace com::kelto::starter

@@ -1,0 +1,45 @@
+#include "starter/ui/PrimaryWindow.h"
+
+#include <QCursor>
+#include <QPixmap>
+
+#include "starter/ui/ViewController.h"
+#include "starter/ui/ViewLoader.h"
+
+namespace com::kelto::starter {
+
+PrimaryWindow::PrimaryWindow() = default;
+
+void PrimaryWindow::switchView(const QString& layout,
+                               const std::function<void(ViewController&)>& prepare) {
+    // Loaded anew for every view, as the first view loads it.
+    QPixmap cursorImage(QStringLiteral(":/skin/login/cursor.png"));
+    if (cursorImage.isNull()) {
+        throw ViewError("cannot load the image /skin/login/cursor.png");
+    }
+    View next = loadView(layout);
+    if (prepare) {
+        prepare(*next.controller);
+    }
+
+    // The scene: the layout's root, at the size its style gives it.
+    QWidget* root = next.root.get();
+    root->setParent(this);
+    root->ensurePolished();
+    root->move(0, 0);
+    root->setCursor(QCursor(cursorImage, 0, 0));
+    root->setAutoFillBackground(false);
+
+    // A handler of the old view may be what asked for this switch, so the old view goes once
+    // control is back in the event loop.
+    if (view_ != nullptr) {
+        view_->hide();
+        view_->deleteLater();
+    }
+    view_ = next.root.release();
+    controller_ = next.controller;
+    setFixedSize(root->size());
+    root->show();
+}
+
+}  // namespace com::kelto::starter

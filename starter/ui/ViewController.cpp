@@ -1,0 +1,61 @@
+#include "starter/ui/ViewController.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <cmath>
+
+namespace com::kelto::starter {
+namespace {
+
+// Watches the drag handle's mouse events for its controller; the handle still gets them.
+class DragHandlers : public QObject {
+public:
+    DragHandlers(ViewController& controller, QWidget* handle)
+        : QObject(handle), controller_(controller) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick: {
+                // Qt reports a quick second press as a double click; it starts a drag all
+                // the same.
+                QPointF scene = static_cast<QMouseEvent*>(event)->scenePosition();
+                controller_.offsetX = scene.x();
+                controller_.offsetY = scene.y();
+                controller_.draged = true;
+                break;
+            }
+            case QEvent::MouseMove: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (controller_.draged && mouse->buttons() != Qt::NoButton) {
+                    // From the pointer's absolute position every time: nothing accumulates,
+                    // so a lost event cannot make the window drift.
+                    QPointF screen = mouse->globalPosition();
+                    static_cast<QWidget*>(watched)->window()->move(
+                        int(std::lround(screen.x() - controller_.offsetX)),
+                        int(std::lround(screen.y() - controller_.offsetY)));
+                }
+                break;
+            }
+            case QEvent::MouseButtonRelease:
+                controller_.draged = false;
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    ViewController& controller_;
+};
+
+}  // namespace
+
+void ViewController::installDragHandlers(QWidget* handle) {
+    handle->installEventFilter(new DragHandlers(*this, handle));
+}
+
+}  // namespace com::kelto::starter
