@@ -709,7 +709,7 @@ int main(int argc, char** argv) {
         {"back-to-back", [&](Kind kind, Figures& f) { roundTrips(kind, sizes, false, f); }},
         {"download", [&](Kind kind, Figures& f) { bulk(kind, sizes, Way::Download, f); }},
         {"upload", [&](Kind kind, Figures& f) { bulk(kind, sizes, Way::Upload, f); }},
-        {"both ways", [&](Kind kind, Figures& f) { bulk(kind, sizes, Way::Both, f); }},
+        {"both", [&](Kind kind, Figures& f) { bulk(kind, sizes, Way::Both, f); }},
     };
     try {
         for (int repetition = 0; repetition < sizes.repetitions; ++repetition) {

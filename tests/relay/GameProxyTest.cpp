@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <numeric>
 #include <optional>
 #include <thread>
 
@@ -56,6 +58,41 @@ Bytes ingots(int count) {
     protocol::packet4server::商城功能::同步元宝数量 packet;
     packet.元宝数量 = count;
     return packed(packet);
+}
+
+using Ingots = protocol::packet4server::商城功能::同步元宝数量;
+using Settings = protocol::packet4client::外置扩展::激活扩展设置;
+
+Settings settingsNumbered(int number) {
+    Settings settings;
+    settings.通用配置 = number;
+    settings.额外数据 = "召唤列表";
+    return settings;
+}
+
+// Writes down one number of each packet it is handed, and the thread it came on.
+template <typename Packet, auto Field>
+struct NumberListener : PacketListenerOf<Packet> {
+    void handle(const Packet& packet) override {
+        const std::lock_guard lock(mutex);
+        numbers.push_back(packet.*Field);
+        threads.push_back(platform::currentThreadName());
+    }
+    std::size_t size() {
+        const std::lock_guard lock(mutex);
+        return numbers.size();
+    }
+    std::mutex mutex;
+    std::vector<int> numbers;
+    std::vector<std::string> threads;
+};
+using IngotsListener = NumberListener<Ingots, &Ingots::元宝数量>;
+using SettingsListener = NumberListener<Settings, &Settings::通用配置>;
+
+std::vector<int> numbersUpTo(int count) {
+    std::vector<int> numbers(static_cast<std::size_t>(count));
+    std::iota(numbers.begin(), numbers.end(), 0);
+    return numbers;
 }
 
 TEST_F(RelayTest, RelaysSeveralMebibytesBothWaysAtOnceByteForByte) {
@@ -143,25 +180,10 @@ TEST_F(RelayTest, InjectsAPacketWholeBetweenTwoRelayedChunks) {
 }
 
 TEST_F(RelayTest, HandsServerPacketsToListenersOnWorkerThreadAndGoesOnAfterADecodeFailure) {
-    using Packet = protocol::packet4server::商城功能::同步元宝数量;
-    struct Listener : PacketListenerOf<Packet> {
-        void handle(const Packet& packet) override {
-            const std::lock_guard lock(mutex);
-            counts.push_back(packet.元宝数量);
-            threads.push_back(platform::currentThreadName());
-        }
-        std::size_t size() {
-            const std::lock_guard lock(mutex);
-            return counts.size();
-        }
-        std::mutex mutex;
-        std::vector<int> counts;
-        std::vector<std::string> threads;
-    };
     installGameClient();
     FakeGameServer server;
     GameProxy proxy;
-    auto listener = std::make_shared<Listener>();
+    auto listener = std::make_shared<IngotsListener>();
     proxy.addServerPacketListener(listener);
     const auto client = proxy.start(ServerInfo("一区", "127.0.0.1", server.port(), "echo"));
     ASSERT_TRUE(client);
@@ -187,10 +209,122 @@ TEST_F(RelayTest, HandsServerPacketsToListenersOnWorkerThreadAndGoesOnAfterADeco
     Bytes both = first;
     both.insert(both.end(), second.begin(), second.end());
     EXPECT_TRUE(sameBytes(server.received(), both));
-    EXPECT_EQ(listener->counts, (std::vector<int>{1, 2}));
+    EXPECT_EQ(listener->numbers, (std::vector<int>{1, 2}));
     EXPECT_EQ(listener->threads, (std::vector<std::string>{"Worker-Thread", "Worker-Thread"}));
     EXPECT_FALSE(proxy.isClosed());
     EXPECT_GE(countOf(log(), "未知编号:65535"), 1);
+}
+
+TEST_F(RelayTest, InjectsEveryPacketWholeAndInRequestOrderWhileTheClientStreams) {
+    constexpr std::size_t kStream = 4 << 20;
+    constexpr int kPackets = 40;
+    const Bytes up = fixtures::randomBytes(kStream, 9);
+    std::vector<Bytes> packets;
+    for (int i = 0; i < kPackets; ++i) {
+        packets.push_back(packed(settingsNumbered(i)));
+    }
+    installGameClient();
+    FakeGameServer server;
+    RecordingProxy proxy;
+    const auto client = proxy.start(
+        ServerInfo("一区", "127.0.0.1", server.port(), "stream-" + std::to_string(kStream) + "-9"));
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(server.awaitConnection(20s)) << "waited for the relay to connect to the server";
+    ASSERT_TRUE(server.awaitReceived(64 << 10, 20s)) << "waited for the stream to flow";
+    // Packets come while chunks are written, while the server holds the writes back, and while
+    // nothing is written.
+    for (int i = 0; i < kPackets; ++i) {
+        if (i % 8 == 0) {
+            server.pause();
+        }
+        proxy.sendToServer(settingsNumbered(i));
+        if (i % 8 == 3) {
+            server.resume();
+        }
+        std::this_thread::sleep_for(200us);
+    }
+    server.resume();
+    const std::size_t total = kStream + kPackets * packets.front().size();
+    ASSERT_TRUE(server.awaitReceived(total, 60s)) << "waited for the stream and every packet";
+    server.close();
+    ASSERT_TRUE(eventually([&] { return proxy.decodedBytes() >= kStream; }, 10s,
+                           "every chunk at its decoder"));
+
+    // The relayed chunks, in order, with the packets between them.
+    const Bytes received = server.received();
+    ASSERT_EQ(received.size(), total);
+    std::vector<Chunk> chunks = proxy.chunks();
+    std::erase_if(chunks, [](const Chunk& c) { return c.decoder != "Tunnel Client Decoder"; });
+    EXPECT_TRUE(sameBytes(joined(chunks, "Tunnel Client Decoder"), up));
+    std::size_t at = 0;
+    std::size_t next = 0;
+    const auto packetsHere = [&] {
+        while (next < packets.size() && received.size() - at >= packets[next].size() &&
+               std::equal(packets[next].begin(), packets[next].end(),
+                          received.begin() + static_cast<std::ptrdiff_t>(at))) {
+            at += packets[next++].size();
+        }
+    };
+    for (const Chunk& chunk : chunks) {
+        packetsHere();
+        ASSERT_TRUE(received.size() - at >= chunk.bytes.size() &&
+                    std::equal(chunk.bytes.begin(), chunk.bytes.end(),
+                               received.begin() + static_cast<std::ptrdiff_t>(at)))
+            << "the chunk at " << at << " is not whole where it belongs; " << next
+            << " packets seen before it";
+        at += chunk.bytes.size();
+    }
+    packetsHere();
+    EXPECT_EQ(next, packets.size()) << "packets missing or out of order";
+    EXPECT_EQ(at, received.size());
+}
+
+// A side without listeners has its chunks decoded when convenient; one with a listener at once.
+TEST_F(RelayTest, DecodesTheClientsChunksWhileRelayingOnceTheClientSideHasAListener) {
+    installGameClient();
+    FakeGameServer server;
+    RecordingProxy proxy;
+    proxy.addClientPacketListener(std::make_shared<SettingsListener>());
+    const auto client = proxy.start(ServerInfo("一区", "127.0.0.1", server.port(), "echo"));
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(server.awaitConnection(20s)) << "waited for the relay to connect to the server";
+
+    // The echoing client sends the packet back, so it travels the client's direction.
+    const Bytes packet = packed(settingsNumbered(7));
+    server.send(packet);
+    ASSERT_TRUE(eventually(
+        [&] { return joined(proxy.chunks(), "Tunnel Client Decoder").size() >= packet.size(); },
+        10s, "the client's chunk at its decoder"));
+
+    EXPECT_TRUE(sameBytes(joined(proxy.chunks(), "Tunnel Client Decoder"), packet));
+    EXPECT_FALSE(proxy.isClosed());
+}
+
+TEST_F(RelayTest, DecodesATransferToItsLastPacketWhileItStaysOpen) {
+    // Six buffers' worth, so the transfer ends with a full chunk and nothing after it.
+    constexpr int kPackets = 6 * GameProxy::BUFFER_SIZE / 6;
+    Bytes transfer;
+    for (int i = 0; i < kPackets; ++i) {
+        const Bytes packet = ingots(i);
+        transfer.insert(transfer.end(), packet.begin(), packet.end());
+    }
+    installGameClient();
+    FakeGameServer server;
+    GameProxy proxy;
+    auto listener = std::make_shared<IngotsListener>();
+    proxy.addServerPacketListener(listener);
+    const auto client = proxy.start(ServerInfo("一区", "127.0.0.1", server.port(), "echo"));
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(server.awaitConnection(20s)) << "waited for the relay to connect to the server";
+
+    server.send(transfer);
+    ASSERT_TRUE(server.awaitReceived(transfer.size(), 20s))
+        << "waited for the transfer to come back from the client";
+    ASSERT_TRUE(eventually([&] { return listener->size() >= std::size_t(kPackets); }, 10s,
+                           "every packet of the transfer at the listener"));
+
+    EXPECT_EQ(listener->numbers, numbersUpTo(kPackets));
+    EXPECT_FALSE(proxy.isClosed());
 }
 
 // How the game server's side of a closing test behaves.
