@@ -64,7 +64,7 @@ public:
     // (STAY_AWAKE) before it sleeps. Waking a sleeping thread costs more than that.
     // `beforeSleep`, when given, runs once the thread has given up and is about to sleep.
     void stayAwake(std::function<void()> beforeSleep = {});
-    static constexpr auto STAY_AWAKE = std::chrono::microseconds(50);
+    static constexpr auto STAY_AWAKE = std::chrono::microseconds(100);
 
 private:
     // A queued task: any callable, copyable or not.
