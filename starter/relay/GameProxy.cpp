@@ -31,11 +31,11 @@ void setBufferSizes(Socket& socket) {
     socket.set_option(asio::socket_base::receive_buffer_size(BUFFER_OPTION));
 }
 
-// Small game packets must go out at once. Both I/O threads start operations on the connection
-// (the thread that read a chunk starts its write, the one that wrote it the next read); set
-// here, before either does, the mode is the socket's last change of state, so the starts only
-// read it and the system's event queue orders the rest. It leaves asynchronous operations as
-// they are.
+// Small game packets must go out at once. Non-blocking from here on, before the relaying
+// begins: both I/O threads start operations on a connection (the thread that read a chunk
+// starts its write, the one that completed the write the next read), and with this the
+// socket's state never changes again, so those starts only read it. Asynchronous operations
+// behave the same in either mode.
 void setOptions(tcp::socket& socket) {
     setBufferSizes(socket);
     socket.set_option(tcp::no_delay(true));

@@ -102,8 +102,8 @@ void SingleThreadExecutor::awaitNext() {
     auto until = Clock::now() + STAY_AWAKE;
     while (stayAwake_) {
         stayAwake_ = false;
-        // Whatever runs meanwhile, the socket events among it; what asks again starts a new
-        // while.
+        // Runs whatever comes meanwhile, socket events among it; what asks again starts the
+        // wait anew.
         while (!stayAwake_ && Clock::now() < until) {
             if (context_.poll_one() == 0 && context_.stopped()) {
                 return;
