@@ -472,7 +472,9 @@ void GameProxy::submitDecode(PacketDecoder& decoder, bool listened, SingleThread
         workerThread_->executeLater(std::move(task));
         from.stayAwake([this] { workerThread_->wake(); });
     } else {
-        workerThread_->execute(std::move(task));
+        // The listeners hear of its packets within milliseconds, which nobody notices; a steady
+        // flow of chunks then wakes Worker-Thread once a nap rather than once a chunk.
+        workerThread_->executeSoon(std::move(task));
     }
 }
 

@@ -20,16 +20,18 @@ SingleThreadExecutor::~SingleThreadExecutor() {
     }
 }
 
-bool SingleThreadExecutor::submit(Task task, bool wake) {
+bool SingleThreadExecutor::submit(Task task, Urgency urgency) {
     std::unique_lock lock(mutex_);
     if (!accepting_) {
         return false;
     }
     tasks_.push_back(std::move(task));
-    if (draining_ || (!wake && ++later_ < LATER_LIMIT)) {
+    if (draining_ || (urgency == Urgency::Soon && napping_) ||
+        (urgency == Urgency::Later && ++later_ < LATER_LIMIT)) {
         return true;
     }
     draining_ = true;
+    drainingSoon_ = urgency == Urgency::Soon;
     later_ = 0;
     lock.unlock();
     asio::post(context_, [this] { drain(); });
@@ -64,22 +66,58 @@ void SingleThreadExecutor::drain() {
         const std::lock_guard lock(mutex_);
         if (tasks_.empty()) {
             draining_ = false;
+            if (std::exchange(drainingSoon_, false)) {
+                napIfSteady();
+            }
             return;
         }
     }
     asio::post(context_, [this] { drain(); });
 }
 
+void SingleThreadExecutor::napIfSteady() {
+    const auto now = Clock::now();
+    // A second drain for executeSoon() within SOON, or a nap that brought tasks: they come
+    // steadily, and are taken a nap at a time.
+    if (napping_ || now - lastSoon_ < SOON) {
+        napping_ = true;
+        napEnd_ = now + SOON;
+    }
+    lastSoon_ = now;
+}
+
+void SingleThreadExecutor::endNap() {
+    {
+        const std::lock_guard lock(mutex_);
+        napEnd_ = {};
+        if (draining_ || tasks_.empty()) {
+            napping_ = false;
+            return;
+        }
+        // Still napping while the drain runs: it decides on the next nap.
+        draining_ = true;
+        drainingSoon_ = true;
+    }
+    drain();
+}
+
 // The thread sleeps whenever it has nothing to do, unless what just ran expects its successor
 // within microseconds: a game's traffic pauses for milliseconds at a time, and a thread that
-// looked for work meanwhile would take a processor from the game.
+// looked for work meanwhile would take a processor from the game. A napping thread sleeps the
+// same way, until its nap ends.
 void SingleThreadExecutor::run() {
     for (;;) {
         try {
-            while (context_.run_one() > 0) {
-                awaitNext();
+            for (;;) {
+                const bool napping = napEnd_ != Clock::time_point{};
+                if ((napping ? context_.run_one_until(napEnd_) : context_.run_one()) > 0) {
+                    awaitNext();
+                } else if (napping && !context_.stopped()) {
+                    endNap();
+                } else {
+                    return;
+                }
             }
-            return;
         } catch (const std::exception& error) {
             LogHelper::println(error);
         }

@@ -35,15 +35,26 @@ public:
     // shutdown() has been called.
     template <typename Callable>
     bool execute(Callable&& task) {
-        return submit(Task(std::forward<Callable>(task)), true);
+        return submit(Task(std::forward<Callable>(task)), Urgency::Now);
     }
+
+    // Queues `task` as execute() does, to run within SOON. A thread that keeps being woken for
+    // such tasks, the last time less than SOON ago, naps instead: it sleeps for SOON and takes
+    // what came meanwhile when it wakes, and goes on napping as long as each nap brings some.
+    // For work that must not wait long but need not run at once: a steady trickle of it then
+    // costs a wake-up per SOON rather than one per task, and a lone task still runs at once.
+    template <typename Callable>
+    bool executeSoon(Callable&& task) {
+        return submit(Task(std::forward<Callable>(task)), Urgency::Soon);
+    }
+    static constexpr auto SOON = std::chrono::milliseconds(10);
 
     // Queues `task` as execute() does, but leaves a sleeping thread asleep: the task runs in its
     // place when the thread wakes for a task queued by execute(), for the stop, or once
     // LATER_LIMIT tasks wait this way. For work nobody waits for, so that it costs no wake-up.
     template <typename Callable>
     bool executeLater(Callable&& task) {
-        return submit(Task(std::forward<Callable>(task)), false);
+        return submit(Task(std::forward<Callable>(task)), Urgency::Later);
     }
     static constexpr std::size_t LATER_LIMIT = 16;
 
@@ -90,7 +101,10 @@ private:
         std::unique_ptr<Runnable> task_;
     };
 
-    bool submit(Task task, bool wake);
+    using Clock = std::chrono::steady_clock;
+    enum class Urgency { Now, Soon, Later };
+
+    bool submit(Task task, Urgency urgency);
     // Runs the tasks queued so far; what comes meanwhile runs in a later turn, after the
     // completions that wait.
     void drain();
@@ -99,6 +113,12 @@ private:
     void run();
     // Runs what comes within STAY_AWAKE, as long as each asks for it again.
     void awaitNext();
+    // On the thread, under mutex_, after a drain for executeSoon(): naps when such drains come
+    // steadily.
+    void napIfSteady();
+    // On the thread, at the end of a nap: runs what came meanwhile and naps again, or stops
+    // napping when nothing came.
+    void endNap();
 
     asio::io_context context_{1};
     // Keeps run() going while the queue is empty; only the thread itself lets it go.
@@ -111,9 +131,17 @@ private:
     bool draining_ = false;
     // Tasks queued by executeLater() since the thread was last woken.
     std::size_t later_ = 0;
+    // The drain() queued or running was asked for by executeSoon() or by the end of a nap.
+    bool drainingSoon_ = false;
+    // The thread naps: it drains by itself when the nap ends, so executeSoon() leaves it be.
+    bool napping_ = false;
     // Touched on the thread only.
     bool stayAwake_ = false;
     std::function<void()> beforeSleep_;
+    // When the current nap ends; the epoch while the thread does not nap.
+    Clock::time_point napEnd_{};
+    // When the thread last drained for executeSoon().
+    Clock::time_point lastSoon_{};
     std::thread thread_;
 };
 

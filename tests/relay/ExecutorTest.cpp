@@ -5,6 +5,7 @@
 #include <mutex>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ThreadName.h"
@@ -114,6 +115,74 @@ INSTANTIATE_TEST_SUITE_P(Releases, ExecuteLater,
                                          LaterCase{"by_a_wake", Release::ByWake},
                                          LaterCase{"by_reaching_the_limit", Release::ByLimit},
                                          LaterCase{"by_the_stop", Release::ByShutdown}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What ends the nap that tasks for soon coming one after another put the thread in.
+enum class NapEnd { ByItself, ByExecute, ByShutdown };
+
+struct SoonCase {
+    const char* name;
+    NapEnd end;
+};
+
+class ExecuteSoon : public testing::TestWithParam<SoonCase> {};
+
+TEST_P(ExecuteSoon, RunsWhatComesWhileTheThreadNapsInItsPlace) {
+    const NapEnd end = GetParam().end;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> ran;
+    std::vector<std::string> threads;
+    const auto task = [&](int i) {
+        return [&, i] {
+            const std::lock_guard hold(lock);
+            ran.push_back(i);
+            threads.push_back(platform::currentThreadName());
+            changed.notify_all();
+        };
+    };
+    const auto awaitRan = [&](int count) {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, 20s, [&] { return ran.size() >= std::size_t(count); });
+    };
+    SingleThreadExecutor executor(NamedThreadFactory("Worker-Thread"));
+    // Two of them in turns of their own, well within SOON of each other: the thread naps after
+    // the second. Each pause lets a turn end, so that what follows comes after it; should the
+    // thread be slower than that, it only takes what follows at once instead.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(executor.executeSoon(task(i)));
+        ASSERT_TRUE(awaitRan(i + 1)) << "waited for task " << i << " for soon to run";
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(executor.executeSoon(task(2)));
+    ASSERT_TRUE(executor.executeLater(task(3)));
+    ASSERT_TRUE(executor.executeSoon(task(4)));
+    int expected = 5;
+    switch (end) {
+        case NapEnd::ByItself:
+            break;
+        case NapEnd::ByExecute:
+            ASSERT_TRUE(executor.execute(task(expected++)));
+            break;
+        case NapEnd::ByShutdown:
+            executor.shutdown();
+            EXPECT_FALSE(executor.executeSoon(task(-1)));
+            executor.awaitTermination();
+            break;
+    }
+    ASSERT_TRUE(awaitRan(expected)) << "waited for what came during the nap to run";
+
+    std::vector<int> order(static_cast<std::size_t>(expected));
+    std::iota(order.begin(), order.end(), 0);
+    const std::lock_guard hold(lock);
+    EXPECT_EQ(ran, order);
+    EXPECT_EQ(threads, std::vector<std::string>(order.size(), "Worker-Thread"));
+}
+
+INSTANTIATE_TEST_SUITE_P(NapEnds, ExecuteSoon,
+                         testing::Values(SoonCase{"by_itself", NapEnd::ByItself},
+                                         SoonCase{"by_a_task_queued_to_run_now", NapEnd::ByExecute},
+                                         SoonCase{"by_the_stop", NapEnd::ByShutdown}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SingleThreadExecutor, RunsWhatWaitsForItsSleepOnceNothingMoreComes) {
