@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStyle>
 #include <QValidator>
@@ -13,10 +15,16 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <stdexcept>
 
+#include "platform/ProcessEnd.h"
 #include "starter/assistant/GameAssistant.h"
+#include "starter/assistant/game/Stage.h"
 #include "starter/codec/LogHelper.h"
+#include "starter/relay/GameProxy.h"
 #include "starter/ui/ViewLoader.h"
+#include "starter/win32/Kernel32.h"
+#include "starter/win32/User32.h"
 
 namespace com::kelto::starter {
 namespace {
@@ -139,6 +147,34 @@ void setOn(QLabel* label, bool on) {
 }
 
 }  // namespace
+
+// The primary window as the assistant sees it.
+class GameController::WindowStage final : public game::Stage {
+public:
+    explicit WindowStage(QWidget& window) : window_(&window) {}
+
+    void hide() override {
+        if (window_ != nullptr) {
+            window_->hide();
+        }
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+GameController::GameController() : schedule_(NamedThreadFactory("Watchdog-Thread")) {}
+
+GameController::~GameController() {
+    // Nothing may call back into the controller while it goes: the watchdog and the hook stop
+    // first; the relay, declared last, goes before what its threads call.
+    schedule_.shutdown();
+    schedule_.awaitTermination();
+    try {
+        hook_.unregisterHook();
+    } catch (const platform::KeyboardHookError&) {
+    }
+}
 
 std::vector<ViewController::Field> GameController::fields() {
     std::vector<Field> result = {field("btnClose", btnClose),     field("dragPane", dragPane),
@@ -307,6 +343,113 @@ void GameController::setCheckLabel(const nlohmann::json& settings, const char* k
 void GameController::closeGameWindow() {
     doSave();
     btnClose->window()->hide();
+}
+
+void GameController::start(ServerInfo info, QWidget& window) {
+    if (started_.exchange(true)) {
+        throw std::logic_error("the game is started already");
+    }
+    schedule_.scheduleWithFixedDelay([this] { internal(); }, FIRST_CHECK, NEXT_CHECK);
+    try {
+        hook_.registerHook([this](int keyCode) { nativeKeyPressed(keyCode); });
+    } catch (const platform::KeyboardHookError&) {
+        // Without the hook Home does nothing; the game runs all the same.
+    }
+    proxy_.publish(std::make_unique<GameProxy>());
+    GameProxy& relay = *proxy_.get();
+    control_ = std::make_unique<WindowControlImpl>(*this);
+    stage_ = std::make_unique<WindowStage>(window);
+    ownedAssistant_ = std::make_unique<GameAssistant>(
+        *stage_, [this](std::function<void()> task) { post(std::move(task)); }, relay, *control_);
+    assistant_ = ownedAssistant_.get();
+    pid_ = static_cast<std::int32_t>(win32::Kernel32::INSTANCE.GetCurrentProcessId());
+    // The listeners are in place before the first byte can come.
+    assistant_->initialize();
+    std::unique_ptr<platform::Process> process = relay.start(std::move(info));
+    if (process) {
+        gamePID_ = process->pid();
+    }
+    gameProcess_.publish(std::move(process));
+}
+
+void GameController::internal() {
+    GameProxy* relay = proxy_.get();
+    if (relay == nullptr) {
+        return;
+    }
+    if (relay->isClosed()) {
+        shutdown();
+    }
+    const platform::Process* process = gameProcess_.get();
+    if (process == nullptr || !process->isAlive()) {
+        shutdown();
+    }
+}
+
+void GameController::shutdown() {
+    try {
+        hook_.unregisterHook();
+    } catch (const std::exception&) {
+        // The process ends all the same, and the hook with it.
+    }
+    schedule_.shutdown();
+    if (GameProxy* relay = proxy_.get()) {
+        relay->shutdown();
+    }
+    // The relay's threads may still be decoding and the UI thread runs: the process ends
+    // where it stands, without the static destructors (the codec's registry, Qt's) that
+    // those threads still use.
+    platform::endProcess(0);
+}
+
+void GameController::nativeKeyPressed(int keyCode) {
+    // Compared first: every other key costs nothing more.
+    if (keyCode != HOME_KEY || !isTargetProcess()) {
+        return;
+    }
+    post([this] { toggleAssistWindow(); });
+}
+
+bool GameController::isTargetProcess() const {
+    try {
+        const std::uint64_t window = win32::User32::INSTANCE.GetForegroundWindow();
+        std::uint32_t processId = 0;
+        if (win32::User32::INSTANCE.GetWindowThreadProcessId(window, &processId) == 0) {
+            return false;
+        }
+        return static_cast<std::int64_t>(processId) == gamePID_.load() ||
+               static_cast<std::int32_t>(processId) == pid_.load();
+    } catch (...) {
+        return false;
+    }
+}
+
+void GameController::toggleAssistWindow() {
+    QWidget* window = btnClose->window();
+    if (window->isVisible()) {
+        doSave();
+        window->hide();
+    } else if (assistant_ != nullptr && assistant_->isPlaying()) {
+        window->show();
+    }
+}
+
+void GameController::post(std::function<void()> task) {
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+void GameController::WindowControlImpl::setRoleData(const game::RoleData& role) {
+    controller_.post([&window = controller_, role] {
+        window.playingRoleData = role;
+        window.setRoleClass();
+        window.loadConfig();
+    });
+}
+
+void GameController::WindowControlImpl::setTitle(const std::string& text) {
+    controller_.post([&window = controller_, title = QString::fromStdString(text)] {
+        window.titleLabel->setText(title);
+    });
 }
 
 }  // namespace com::kelto::starter
