@@ -145,7 +145,7 @@ auto Keyring::call(const char* what, Start start, Finish finish) {
 
     GAsyncResult* result = nullptr;
     start(cancellable.get(), completed, &result);
-    // A cancelled call still ends, with an error, so this wait ends by the deadline.
+    // A cancelled call still ends, with an error, so this wait ends soon after the deadline.
     while (result == nullptr) {
         g_main_context_iteration(context(), TRUE);
     }
