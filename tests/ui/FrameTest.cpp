@@ -13,6 +13,7 @@
 
 #include "X11Probe.h"
 #include "starter/ui/PrimaryWindow.h"
+#include "starter/ui/ServersController.h"
 #include "tests/ui/ProgramStyle.h"
 
 namespace com::kelto::starter {
@@ -62,13 +63,15 @@ private slots:
     void initTestCase() {
         QApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(sample::applyProgramStyle());
+        // As the program does, for the server buttons' captions.
+        QFont::insertSubstitution(QStringLiteral("YouYuan"), QStringLiteral("WenQuanYi Micro Hei"));
         x11_ = std::make_unique<X11Probe>();
         QVERIFY(QDir().mkpath(QStringLiteral(KELTO_ARTEFACTS)));
     }
 
     void wholeFrameShows_data() {
         QTest::addColumn<QString>("layout");
-        for (const char* layout : {"game-view"}) {
+        for (const char* layout : {"game-view", "servers-view", "register-view"}) {
             QTest::newRow(layout) << QString::fromLatin1(layout);
         }
     }
@@ -78,7 +81,15 @@ private slots:
         PrimaryWindow window;
         window.setWindowFlag(Qt::FramelessWindowHint);
         window.setAttribute(Qt::WA_TranslucentBackground);
-        window.switchView(layout);
+        window.switchView(layout, [](ViewController& controller) {
+            // A list as a login gives it, for the screenshot: a full row and one more.
+            if (auto* servers = qobject_cast<ServersController*>(&controller)) {
+                for (int i = 1; i <= 6; ++i) {
+                    servers->addServer(QStringLiteral("%1区").arg(i),
+                                       QStringLiteral("10.0.0.%1").arg(i), 7000);
+                }
+            }
+        });
         window.move(40, 40);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -268,9 +268,17 @@ private slots:
     }
 
     // The side borders turn about the centre of their place in the layout.
+    void sideBordersTurnInPlace_data() {
+        QTest::addColumn<QString>("layout");
+        for (const char* layout : {"login-view", "register-view", "servers-view", "game-view"}) {
+            QTest::newRow(layout) << QString::fromLatin1(layout);
+        }
+    }
+
     void sideBordersTurnInPlace() {
+        QFETCH(QString, layout);
         PrimaryWindow window;
-        window.switchView(QStringLiteral("login-view"));
+        window.switchView(layout);
         QCOMPARE(window.view()->findChild<QWidget*>("loginLeft")->geometry(),
                  QRect(2, 80, 40, 394));
         QCOMPARE(window.view()->findChild<QWidget*>("loginRight")->geometry(),
