@@ -10,6 +10,14 @@ namespace com::kelto::starter {
 
 PrimaryWindow::PrimaryWindow() = default;
 
+PrimaryWindow& PrimaryWindow::of(const QWidget* element) {
+    auto* window = qobject_cast<PrimaryWindow*>(element->window());
+    if (window == nullptr) {
+        throw ViewError("the view is not in the program's window");
+    }
+    return *window;
+}
+
 void PrimaryWindow::switchView(const QString& layout,
                                const std::function<void(ViewController&)>& prepare) {
     // Loaded anew for every view, as the first view loads it.
