@@ -3,49 +3,28 @@
 // login takes no second click, and where a success leads, also when the user has left for the
 // registration window meanwhile. The keyring is a file of the test's own.
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "FakeAccountServer.h"
 #include "protocol/BuildConfig.h"
-#include "starter/account/AccountProtocol.h"
-#include "starter/account/HttpClient.h"
 #include "starter/ui/LoginController.h"
-#include "starter/ui/PrimaryWindow.h"
 #include "starter/ui/RegisterController.h"
 #include "starter/ui/ServersController.h"
-#include "tests/support/KeyringFile.h"
-#include "tests/ui/ProgramStyle.h"
-#include "tests/ui/TemporaryHome.h"
+#include "tests/ui/AccountWindows.h"
 
 namespace com::kelto::starter {
 namespace {
 
 using namespace std::chrono_literals;
 using fixtures::AccountReply;
-using fixtures::FakeAccountServer;
-
-// Long enough for a request to reach the server if one were on its way.
-constexpr auto NOTHING_SENT = 300ms;
-// The bound of every wait for a reply's effect.
-constexpr int REPLY_MS = 10000;
 
 const std::string REFUSED = R"({"retcode":-1,"message":"密码错误"})";
-
-std::string machineFields() {
-    const MachineIdentifiers machine = MachineIdentifiers::ofThisMachine();
-    return ofFormData(
-        FormData().put("mac", machine.mac).put("cpu", machine.cpu).put("disk", machine.disk));
-}
 
 QList<QPushButton*> serverButtons(const ServersController* servers) {
     return servers->serversListPane->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
@@ -87,13 +66,9 @@ protected:
 
 }  // namespace
 
-class LoginTest : public QObject {
+class LoginTest : public QObject, sample::AccountWindows {
     Q_OBJECT
 
-    QTemporaryDir keyring;
-    std::optional<sample::TemporaryHome> home;
-    std::unique_ptr<FakeAccountServer> server;
-    std::unique_ptr<PrimaryWindow> window;
     LoginController* login = nullptr;
 
     void fill(const QString& account, const QString& password) {
@@ -102,31 +77,14 @@ class LoginTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(keyring.isValid());
-        ::kelto::test::useKeyringFile(keyring.path().toStdString(), "keyring test password");
-        HttpClient::globalInit();
-        QApplication::setQuitOnLastWindowClosed(false);
-        QVERIFY(sample::applyProgramStyle());
-    }
+    void initTestCase() { QVERIFY(setUpProgram()); }
 
     void init() {
-        home.emplace();
-        QVERIFY(home->isValid());
-        server = std::make_unique<FakeAccountServer>(GATEWAY_PORT);
-        window = std::make_unique<PrimaryWindow>();
-        window->switchView(QStringLiteral("login-view"));
-        login = qobject_cast<LoginController*>(window->controller());
+        login = setUpCase<LoginController>(QStringLiteral("login-view"));
         QVERIFY(login != nullptr);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    void cleanup() {
-        window.reset();
-        server.reset();
-        home.reset();
-    }
+    void cleanup() { tearDownCase(); }
 
     // Each way a login fails, with the message it shows: the fields stay as typed, the button
     // takes the next click and nothing is remembered. An empty reply stands for no server.
@@ -183,7 +141,8 @@ private slots:
 
         QTest::mouseClick(login->btnLogin, Qt::LeftButton);
         QTRY_VERIFY2_WITH_TIMEOUT(login->btnLogin->isEnabled(),
-                                  "waited for the login button to take clicks again", REPLY_MS);
+                                  "waited for the login button to take clicks again",
+                                  sample::REPLY_MS);
 
         QCOMPARE(login->messageLabel->text(), message);
         QVERIFY(login->messageLabel->isVisible());
@@ -193,8 +152,7 @@ private slots:
         QCOMPARE(window->controller(), static_cast<ViewController*>(login));
         QVERIFY(!LoginController::getCacheInfo());
         if (server) {
-            QCOMPARE(server->awaitRequests(1, sent ? 10s : NOTHING_SENT), sent);
-            QCOMPARE(server->requests().size(), std::size_t(sent ? 1 : 0));
+            QVERIFY(gotRequests(sent ? 1 : 0));
         }
     }
 
@@ -225,7 +183,8 @@ private slots:
         QTest::mouseClick(login->btnLogin, Qt::LeftButton);
         QVERIFY2(server->awaitRequests(1, 10s), "waited 10 s for the login to come");
         QTRY_VERIFY2_WITH_TIMEOUT(login->btnLogin->isEnabled(),
-                                  "waited for the login button to take clicks again", REPLY_MS);
+                                  "waited for the login button to take clicks again",
+                                  sample::REPLY_MS);
 
         const QString signingText = QString::fromUtf8(SIGNING_TEXT.data(), SIGNING_TEXT.size());
         const QByteArray sign =
@@ -238,7 +197,7 @@ private slots:
         QCOMPARE(request.header("Content-Type"),
                  std::vector<std::string>{"application/x-www-form-urlencoded"});
         QCOMPARE(request.body, fields.toStdString() + "&version=V3.0.0&client=1.0.3.94&sign=" +
-                                   sign.toStdString() + "&" + machineFields());
+                                   sign.toStdString() + "&" + sample::machineFields());
     }
 
     // A click of any mouse button on the login button logs in; Enter in a field or on the
@@ -277,9 +236,10 @@ private slots:
         server->script({AccountReply::json(REFUSED)});
         fill(u"bob"_qs, u"secret"_qs);
         gesture(login);
-        QCOMPARE(server->awaitRequests(1, sent ? 10s : NOTHING_SENT), sent);
+        QVERIFY(gotRequests(sent ? 1 : 0));
         QTRY_VERIFY2_WITH_TIMEOUT(login->btnLogin->isEnabled(),
-                                  "waited for the login button to take clicks again", REPLY_MS);
+                                  "waited for the login button to take clicks again",
+                                  sample::REPLY_MS);
         QCOMPARE(login->messageLabel->isVisible(), sent);
     }
 
@@ -293,7 +253,7 @@ private slots:
 
         QTest::mouseClick(login->btnLogin, Qt::LeftButton);
         QTest::mouseClick(login->btnLogin, Qt::RightButton);
-        QVERIFY(!server->awaitRequests(2, NOTHING_SENT));
+        QVERIFY(!server->awaitRequests(2, sample::NOTHING_SENT));
 
         const auto look = [this](const char* image) {
             const QImage skin = QImage(QStringLiteral(":/skin/login/%1").arg(QLatin1String(image)))
@@ -308,7 +268,8 @@ private slots:
         // The server gives up the connection without a reply: the login failed.
         server->release();
         QTRY_VERIFY2_WITH_TIMEOUT(login->btnLogin->isEnabled(),
-                                  "waited for the login button to take clicks again", REPLY_MS);
+                                  "waited for the login button to take clicks again",
+                                  sample::REPLY_MS);
         QCOMPARE(login->messageLabel->text(), u"数据解析失败"_qs);
         QVERIFY(look("btn_login_n.png"));
     }
@@ -322,13 +283,13 @@ private slots:
         fill(u" bob "_qs, u" secret"_qs);
         QTest::mouseClick(login->btnLogin, Qt::LeftButton);
         QTRY_VERIFY2_WITH_TIMEOUT(login->messageLabel->isVisible(),
-                                  "waited for the failure's message", REPLY_MS);
+                                  "waited for the failure's message", sample::REPLY_MS);
         std::optional<bool> hiddenFirst;
         new FirstHide(login->messageLabel, *window, hiddenFirst);
 
         QTest::mouseClick(login->btnLogin, Qt::LeftButton);
         QTRY_VERIFY2_WITH_TIMEOUT(qobject_cast<ServersController*>(window->controller()),
-                                  "waited for the server list", REPLY_MS);
+                                  "waited for the server list", sample::REPLY_MS);
 
         QCOMPARE(hiddenFirst, std::optional(true));
         const auto* servers = qobject_cast<ServersController*>(window->controller());
@@ -378,7 +339,7 @@ private slots:
         }
 
         QTRY_VERIFY2_WITH_TIMEOUT(LoginController::getCacheInfo().has_value(),
-                                  "waited for the login to be remembered", REPLY_MS);
+                                  "waited for the login to be remembered", sample::REPLY_MS);
         QCOMPARE(LoginController::getCacheInfo()->account, u"bob"_qs);
         QCOMPARE(window->controller(), static_cast<ViewController*>(registration));
         QVERIFY(window->view()->isVisible());

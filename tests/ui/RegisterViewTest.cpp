@@ -3,39 +3,24 @@
 // what each outcome shows, the close button and the way back to the login window. The keyring
 // is a file of the test's own.
 
-#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 
-#include "FakeAccountServer.h"
-#include "starter/account/AccountProtocol.h"
-#include "starter/account/HttpClient.h"
 #include "starter/ui/LoginController.h"
-#include "starter/ui/PrimaryWindow.h"
 #include "starter/ui/RegisterController.h"
-#include "tests/support/KeyringFile.h"
-#include "tests/ui/ProgramStyle.h"
-#include "tests/ui/TemporaryHome.h"
+#include "tests/ui/AccountWindows.h"
 
 namespace com::kelto::starter {
 namespace {
 
 using namespace std::chrono_literals;
 using fixtures::AccountReply;
-using fixtures::FakeAccountServer;
-
-// Long enough for a request to reach the server if one were on its way.
-constexpr auto NOTHING_SENT = 300ms;
-// The bound of every wait for a reply's effect.
-constexpr int REPLY_MS = 10000;
 
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
@@ -44,13 +29,9 @@ QByteArray fileBytes(const QString& path) {
 
 }  // namespace
 
-class RegisterViewTest : public QObject {
+class RegisterViewTest : public QObject, sample::AccountWindows {
     Q_OBJECT
 
-    QTemporaryDir keyring;
-    std::optional<sample::TemporaryHome> home;
-    std::unique_ptr<FakeAccountServer> server;
-    std::unique_ptr<PrimaryWindow> window;
     RegisterController* reg = nullptr;
 
     void fill(const QString& account, const QString& password, const QString& qq) {
@@ -60,31 +41,14 @@ class RegisterViewTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(keyring.isValid());
-        ::kelto::test::useKeyringFile(keyring.path().toStdString(), "keyring test password");
-        HttpClient::globalInit();
-        QApplication::setQuitOnLastWindowClosed(false);
-        QVERIFY(sample::applyProgramStyle());
-    }
+    void initTestCase() { QVERIFY(setUpProgram()); }
 
     void init() {
-        home.emplace();
-        QVERIFY(home->isValid());
-        server = std::make_unique<FakeAccountServer>(GATEWAY_PORT);
-        window = std::make_unique<PrimaryWindow>();
-        window->switchView(QStringLiteral("register-view"));
-        reg = qobject_cast<RegisterController*>(window->controller());
+        reg = setUpCase<RegisterController>(QStringLiteral("register-view"));
         QVERIFY(reg != nullptr);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    void cleanup() {
-        window.reset();
-        server.reset();
-        home.reset();
-    }
+    void cleanup() { tearDownCase(); }
 
     // Only ASCII digits go in; any edit that would insert something else changes nothing at
     // all, and taking text out always works.
@@ -207,7 +171,7 @@ private slots:
 
         QTest::mouseClick(reg->btnOK, Qt::LeftButton);
         QTRY_VERIFY2_WITH_TIMEOUT(reg->messageLabel->isVisible(),
-                                  "waited for the registration's message", REPLY_MS);
+                                  "waited for the registration's message", sample::REPLY_MS);
 
         QCOMPARE(reg->messageLabel->text(), message);
         QVERIFY(reg->btnOK->isEnabled());
@@ -217,8 +181,7 @@ private slots:
         QCOMPARE(reg->bindingField->text(), emptied ? QString() : qq);
         QVERIFY(!QFile::exists(home->cache()));
         if (server) {
-            QCOMPARE(server->awaitRequests(1, sent ? 10s : NOTHING_SENT), sent);
-            QCOMPARE(server->requests().size(), std::size_t(sent ? 1 : 0));
+            QVERIFY(gotRequests(sent ? 1 : 0));
         }
     }
 
@@ -251,18 +214,13 @@ private slots:
         QTest::mouseClick(reg->btnOK, Qt::RightButton);
         QVERIFY2(server->awaitRequests(1, 10s), "waited 10 s for the registration to come");
         QTRY_VERIFY2_WITH_TIMEOUT(reg->messageLabel->isVisible(),
-                                  "waited for the registration's message", REPLY_MS);
+                                  "waited for the registration's message", sample::REPLY_MS);
 
-        const MachineIdentifiers machine = MachineIdentifiers::ofThisMachine();
         const fixtures::AccountRequest request = server->requests().front();
         QCOMPARE(request.requestLine(), std::string("POST /register.do HTTP/1.1"));
         QCOMPARE(request.header("Content-Type"),
                  std::vector<std::string>{"application/x-www-form-urlencoded"});
-        QCOMPARE(request.body, fields.toStdString() + "&" +
-                                   ofFormData(FormData()
-                                                  .put("mac", machine.mac)
-                                                  .put("cpu", machine.cpu)
-                                                  .put("disk", machine.disk)));
+        QCOMPARE(request.body, fields.toStdString() + "&" + sample::machineFields());
     }
 
     // While a registration waits its button takes no click; one that fails keeps the fields,
@@ -274,14 +232,15 @@ private slots:
         QVERIFY2(server->awaitRequests(1, 10s), "waited 10 s for the registration to come");
         QVERIFY(!reg->btnOK->isEnabled());
         QTest::mouseClick(reg->btnOK, Qt::LeftButton);
-        QVERIFY(!server->awaitRequests(2, NOTHING_SENT));
+        QVERIFY(!server->awaitRequests(2, sample::NOTHING_SENT));
 
         server->release();
         QTRY_VERIFY2_WITH_TIMEOUT(reg->btnOK->isEnabled(),
-                                  "waited for the OK button to take clicks again", REPLY_MS);
+                                  "waited for the OK button to take clicks again",
+                                  sample::REPLY_MS);
         QCOMPARE(reg->messageLabel->text(), u"数据解析失败"_qs);
         QTest::mouseClick(reg->btnOK, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(reg->messageLabel->text(), u"注册成功"_qs, REPLY_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(reg->messageLabel->text(), u"注册成功"_qs, sample::REPLY_MS);
         QCOMPARE(server->requests().size(), std::size_t(2));
         QCOMPARE(server->requests()[1].body, server->requests()[0].body);
     }
@@ -295,7 +254,7 @@ private slots:
         server->script({AccountReply::json("{}")});
         fill(u"carol"_qs, u"other"_qs, u"42"_qs);
         QTest::mouseClick(reg->btnOK, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(reg->messageLabel->text(), u"注册成功"_qs, REPLY_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(reg->messageLabel->text(), u"注册成功"_qs, sample::REPLY_MS);
 
         QTest::mouseClick(reg->btnBack, Qt::LeftButton);
         const auto* login = qobject_cast<LoginController*>(window->controller());

@@ -11,11 +11,10 @@
 // Each step leaves a screenshot of the window, alpha included, in artefacts/ of the build tree.
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <tuple>
-
-#include <signal.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -25,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -138,6 +138,11 @@ void saveShot(const QImage& shot, const QString& name) {
     }
 }
 
+using com::kelto::fixtures::AccountReply;
+using com::kelto::fixtures::FakeAccountServer;
+
+// The port of the account server the program sends to, on this machine.
+constexpr std::uint16_t ACCOUNT_PORT = 7777;
 // Where the game client is looked for, under the program's working directory.
 constexpr const char* GAME_CLIENT = "Binaries/Win64/MMOGame-Win64-Shipping.exe";
 
@@ -484,11 +489,10 @@ private slots:
             QSKIP("the login window needs administrator rights: run the tests as root");
         }
         try {
-            com::kelto::fixtures::FakeAccountServer server(7777);
-            server.script(
-                {com::kelto::fixtures::AccountReply::json(R"({"retcode":-1,"message":"密码错误"})"),
-                 com::kelto::fixtures::AccountReply::json(
-                     R"({"retcode":0,"token":"wait","servers":"127.0.0.1,7000/本机"})")});
+            FakeAccountServer server(ACCOUNT_PORT);
+            server.script({AccountReply::json(R"({"retcode":-1,"message":"密码错误"})"),
+                           AccountReply::json(
+                               R"({"retcode":0,"token":"wait","servers":"127.0.0.1,7000/本机"})")});
             Launcher launcher(*x11_);
             launcher.installGameClient();
             launcher.start();
@@ -555,8 +559,8 @@ private slots:
             QSKIP("the login window needs administrator rights: run the tests as root");
         }
         try {
-            com::kelto::fixtures::FakeAccountServer server(7777);
-            server.script({com::kelto::fixtures::AccountReply::json("{}")});
+            FakeAccountServer server(ACCOUNT_PORT);
+            server.script({AccountReply::json("{}")});
             Launcher launcher(*x11_);
             launcher.start();
             const QImage login = launcher.shot();
