@@ -180,8 +180,8 @@ void LoginController::doLoginSuccess(const QString& ticket, const QStringList& s
                 dynamic_cast<ServersController&>(next).addServers(servers, ticket);
             });
     } catch (const std::exception&) {
-        // The login window stays as it is, its button disabled: the login went through, and
-        // a second one would not show the list either.
+        // The login window stays as it is, the message hidden and the button disabled; this
+        // view may be one that a switch has replaced already.
     }
 }
 

@@ -58,8 +58,8 @@ void RegisterController::onOKClicked() {
         doFailed(QStringLiteral("请输入QQ！"));
         return;
     }
-    // The field takes digits only, so only a number beyond the 64-bit range is left out; it
-    // is refused before the button waits for a reply that would never come.
+    // The field takes ASCII digits only, so the one text that cannot be sent is a number
+    // beyond the signed 64-bit range: it is refused before anything waits or goes out.
     const std::optional<std::int64_t> uin = readUin(qq.toStdString());
     if (!uin) {
         doFailed(QStringLiteral("QQ号码过长！"));
