@@ -1,6 +1,5 @@
 #include "starter/ui/GameController.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -22,6 +21,7 @@
 #include "starter/assistant/game/Stage.h"
 #include "starter/codec/LogHelper.h"
 #include "starter/relay/GameProxy.h"
+#include "starter/ui/Digest.h"
 #include "starter/ui/ViewLoader.h"
 #include "starter/win32/Kernel32.h"
 #include "starter/win32/User32.h"
@@ -311,22 +311,6 @@ std::optional<QString> GameController::getCacheFile() const {
     return QStringLiteral("%1/.kelto/cache-%2-%3")
         .arg(QDir::homePath(), QString::number(playingRoleData->getId()),
              getMD5Hash(QString::fromStdString(playingRoleData->getName())));
-}
-
-QString GameController::getMD5Hash(const QString& text) {
-    return bytesToHex(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5));
-}
-
-QString GameController::bytesToHex(const QByteArray& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    QString hex;
-    hex.reserve(bytes.size() * 2);
-    for (char byte : bytes) {
-        auto value = static_cast<unsigned char>(byte);
-        hex.append(QLatin1Char(digits[value >> 4]));
-        hex.append(QLatin1Char(digits[value & 0x0F]));
-    }
-    return hex;
 }
 
 void GameController::getCheckLabel(nlohmann::json& settings, const char* key, const QLabel* label) {

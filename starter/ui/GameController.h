@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,10 +129,6 @@ public:
     // The role's settings file: home/.kelto/cache-<id>-<MD5 of the name>; none without a role.
     std::optional<QString> getCacheFile() const;
 
-    // The MD5 of the UTF-8 bytes of `text`, in lower-case hexadecimal.
-    static QString getMD5Hash(const QString& text);
-    // Two lower-case hexadecimal digits per byte, high nibble first.
-    static QString bytesToHex(const QByteArray& bytes);
     // Puts under `key` whether `label` is on.
     static void getCheckLabel(nlohmann::json& settings, const char* key, const QLabel* label);
     // Turns `label` on or off when `settings` holds a boolean under `key`; else leaves it.

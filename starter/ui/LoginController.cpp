@@ -3,13 +3,18 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSaveFile>
 #include <cstdint>
 #include <exception>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "platform/DataProtection.h"
+#include "starter/ui/Digest.h"
+#include "starter/ui/PrimaryWindow.h"
+#include "starter/ui/ServersController.h"
 
 namespace com::kelto::starter {
 namespace {
@@ -79,7 +84,20 @@ std::optional<CacheFile> readCacheFile() {
     return std::nullopt;
 }
 
+QStringList toQStringList(const std::vector<std::string>& texts) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts) {
+        list.append(QString::fromStdString(text));
+    }
+    return list;
+}
+
 }  // namespace
+
+const std::string LoginController::GATEWAY = gateway();
+
+LoginController::LoginController() : httpclient(std::make_unique<HttpClient>()) {}
 
 std::vector<ViewController::Field> LoginController::fields() {
     return {field("btnClose", btnClose),           field("dragPane", dragPane),
@@ -104,11 +122,74 @@ void LoginController::initialize() {
     }
 }
 
-// Nothing yet: logging in needs the account server's protocol.
-void LoginController::onLoginClicked() {}
+void LoginController::onLoginClicked() {
+    const std::string account = trimmed(usernameField->text().toStdString());
+    const QString password = passwordField->text();
+    if (account.empty()) {
+        doLoginFailed(QStringLiteral("请输入账号！"));
+        return;
+    }
+    if (password.isEmpty()) {
+        doLoginFailed(QStringLiteral("请输入密码！"));
+        return;
+    }
+    // Qt draws a disabled button's style sheet image as it stands, never dimmed: the
+    // disabled image alone shows that the login waits. A disabled button takes no click.
+    btnLogin->setEnabled(false);
+    const MachineIdentifiers machine = MachineIdentifiers::ofThisMachine();
+    const std::string pass = password.toStdString();
+    const QString sign = getMD5Hash(QString::fromStdString(loginSignatureText(account, pass)));
+    const FormData form = loginForm(account, pass, sign.toStdString(), machine);
 
-// Nothing yet: there is no registration window to switch to.
-void LoginController::onRegisterClicked() {}
+    // The reply comes on the client's thread, which hands it to the UI thread as one task. By
+    // then this window may have gone, even this controller; the login, once accepted, is
+    // remembered all the same.
+    httpclient->postForm(
+        loginUrl(GATEWAY), ofFormData(form),
+        [post = uiThread(), window = QPointer<LoginController>(this),
+         account = QString::fromStdString(account), password](HttpClient::Reply reply) {
+            post([window, account, password, outcome = readLoginReply(reply.body)] {
+                if (const auto* failed = std::get_if<Failed>(&outcome)) {
+                    if (window != nullptr) {
+                        window->doLoginFailed(QString::fromStdString(failed->text));
+                    }
+                    return;
+                }
+                const auto& loggedIn = std::get<LoggedIn>(outcome);
+                setCacheInfo(account, password);
+                if (window != nullptr) {
+                    window->doLoginSuccess(QString::fromStdString(loggedIn.ticket),
+                                           toQStringList(loggedIn.servers));
+                }
+            });
+        });
+}
+
+void LoginController::doLoginFailed(const QString& text) {
+    messageLabel->setText(text);
+    messageLabel->adjustSize();
+    messageLabel->setVisible(true);
+    btnLogin->setEnabled(true);
+}
+
+void LoginController::doLoginSuccess(const QString& ticket, const QStringList& servers) {
+    messageLabel->setVisible(false);
+    try {
+        PrimaryWindow::of(btnClose).switchView(
+            QStringLiteral("servers-view"), [&](ViewController& next) {
+                dynamic_cast<ServersController&>(next).addServers(servers, ticket);
+            });
+    } catch (const std::exception&) {
+        // The login window stays as it is, the message hidden and the button disabled; this
+        // view may be one that a switch has replaced already.
+    }
+}
+
+void LoginController::onRegisterClicked() {
+    PrimaryWindow& window = PrimaryWindow::of(btnClose);
+    window.switchView(QStringLiteral("register-view"));
+    window.show();
+}
 
 void LoginController::closeLoginWindow() {
     btnClose->window()->close();

@@ -18,7 +18,7 @@ public:
     PrimaryWindow();
 
     // The primary window that shows `element`. Throws ViewError when `element` is in no
-    // primary window, as in a view that lost its window.
+    // primary window's current view, as in a view that a switch has replaced.
     static PrimaryWindow& of(const QWidget* element);
 
     // The view switch: loads the image cursor and the layout `layout`, lets `prepare` hand the

@@ -1,11 +1,20 @@
 #include "starter/ui/RegisterController.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
 
+#include "starter/account/AccountProtocol.h"
+#include "starter/ui/LoginController.h"
 #include "starter/ui/PrimaryWindow.h"
 
 namespace com::kelto::starter {
+
+RegisterController::RegisterController() : httpclient(std::make_unique<HttpClient>()) {}
 
 std::vector<ViewController::Field> RegisterController::fields() {
     return {field("headerPane", headerPane),
@@ -33,14 +42,65 @@ void RegisterController::initialize() {
         QRegularExpression(QStringLiteral("[0-9]*")), bindingField));
 }
 
-// Nothing yet: registering needs the account server's protocol.
-void RegisterController::onOKClicked() {}
+void RegisterController::onOKClicked() {
+    const std::string account = trimmed(usernameField->text().toStdString());
+    const std::string password = passwordField->text().toStdString();
+    const QString qq = bindingField->text();
+    if (account.empty()) {
+        doFailed(QStringLiteral("请输入账号！"));
+        return;
+    }
+    if (password.empty()) {
+        doFailed(QStringLiteral("请输入密码！"));
+        return;
+    }
+    if (qq.isEmpty()) {
+        doFailed(QStringLiteral("请输入QQ！"));
+        return;
+    }
+    // The field takes ASCII digits only, so the one text that cannot be sent is a number
+    // beyond the signed 64-bit range: it is refused before anything waits or goes out.
+    const std::optional<std::int64_t> uin = readUin(qq.toStdString());
+    if (!uin) {
+        doFailed(QStringLiteral("QQ号码过长！"));
+        return;
+    }
+    // The style sheet gives this button no disabled look: it looks the same while it waits.
+    btnOK->setEnabled(false);
+    const MachineIdentifiers machine = MachineIdentifiers::ofThisMachine();
+    const FormData form = registrationForm(account, password, *uin, machine);
 
-// Nothing yet: only the registration's reply shows a message.
-void RegisterController::doFailed(const QString&) {}
+    // The reply comes on the client's thread, which hands it to the UI thread as one task; by
+    // then the window may have gone back to the login, and the reply changes nothing.
+    httpclient->postForm(
+        registerUrl(LoginController::GATEWAY), ofFormData(form),
+        [post = uiThread(), window = QPointer<RegisterController>(this)](HttpClient::Reply reply) {
+            post([window, outcome = readRegistrationReply(reply.body)] {
+                if (window == nullptr) {
+                    return;
+                }
+                window->btnOK->setEnabled(true);
+                if (const auto* failed = std::get_if<Failed>(&outcome)) {
+                    window->doFailed(QString::fromStdString(failed->text));
+                } else {
+                    window->doSuccess();
+                }
+            });
+        });
+}
 
-// Nothing yet: only the registration's reply shows a success.
-void RegisterController::doSuccess() {}
+void RegisterController::doFailed(const QString& text) {
+    messageLabel->setText(text);
+    messageLabel->setVisible(true);
+}
+
+void RegisterController::doSuccess() {
+    usernameField->clear();
+    passwordField->clear();
+    bindingField->clear();
+    messageLabel->setText(QStringLiteral("注册成功"));
+    messageLabel->setVisible(true);
+}
 
 void RegisterController::onBackClicked() {
     PrimaryWindow& window = PrimaryWindow::of(btnBack);

@@ -1,6 +1,7 @@
 #include "starter/ui/ViewController.h"
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QWidget>
 #include <cmath>
@@ -53,6 +54,15 @@ private:
 };
 
 }  // namespace
+
+ViewController::Post ViewController::uiThread() {
+    // Made on the UI thread, so what is posted to it runs there; never deleted, so that a
+    // reply that comes while the program ends, its windows gone, still has a live receiver.
+    static QObject* const mailbox = new QObject;
+    return [](std::function<void()> task) {
+        QMetaObject::invokeMethod(mailbox, std::move(task), Qt::QueuedConnection);
+    };
+}
 
 void ViewController::installDragHandlers(QWidget* handle) {
     handle->installEventFilter(new DragHandlers(*this, handle));

@@ -42,6 +42,12 @@ public:
     virtual void initialize() = 0;
 
 protected:
+    // Hands a task to the UI thread, where it runs after the tasks handed over before it.
+    using Post = std::function<void(std::function<void()>)>;
+    // How another thread, such as an HTTP client's, reaches the UI thread: callable from any
+    // thread, also once the controller that took it has gone. Take it on the UI thread.
+    static Post uiThread();
+
     template <class Widget>
     static Field field(const char* id, Widget*& slot) {
         return {QString::fromLatin1(id), &Widget::staticMetaObject,

@@ -1,20 +1,76 @@
-// The server list on the offscreen platform: the server buttons, their place in the flow of
-// the list and their clicks, and the close button.
+// The server list on the offscreen platform: the server buttons from the login's lines, their
+// place in the flow of the list and their clicks, a start that fails, and the close button.
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLayout>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "starter/ui/FlowPane.h"
 #include "starter/ui/PrimaryWindow.h"
 #include "starter/ui/ServersController.h"
+#include "tests/support/PrintedLines.h"
 #include "tests/ui/ProgramStyle.h"
+
+// The resource bundles' own registrations: the program's, and the test's broken assistant
+// layout. Declared outside any namespace, where the bundles define them.
+int qInitResources_windows();
+int qCleanupResources_windows();
+int qInitResources_brokenAssistant();
+int qCleanupResources_brokenAssistant();
 
 namespace com::kelto::starter {
 namespace {
+
+// Serves the broken assistant layout as "game-view" while it lives. Of two bundles that hold
+// the same file, the one registered first serves it.
+class BrokenAssistantLayout {
+public:
+    BrokenAssistantLayout() {
+        qCleanupResources_windows();
+        qInitResources_brokenAssistant();
+        qInitResources_windows();
+    }
+    ~BrokenAssistantLayout() { qCleanupResources_brokenAssistant(); }
+    BrokenAssistantLayout(const BrokenAssistantLayout&) = delete;
+    BrokenAssistantLayout& operator=(const BrokenAssistantLayout&) = delete;
+};
+
+// What the process prints to its standard output while it lives.
+class PrintedOutput {
+public:
+    PrintedOutput() {
+        file_.open();
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        ::dup2(file_.handle(), STDOUT_FILENO);
+    }
+    ~PrintedOutput() {
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+    PrintedOutput(const PrintedOutput&) = delete;
+    PrintedOutput& operator=(const PrintedOutput&) = delete;
+
+    std::vector<std::string> lines() {
+        std::fflush(stdout);
+        file_.seek(0);
+        return ::kelto::test::printedLines(file_.readAll().toStdString());
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
 
 using Start = std::tuple<QString, QString, int>;
 
@@ -46,6 +102,8 @@ private slots:
     void initTestCase() {
         QApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(sample::applyProgramStyle());
+        // Registered at the start, maybe before the program's own bundle.
+        qCleanupResources_brokenAssistant();
     }
 
     void init() {
@@ -94,6 +152,88 @@ private slots:
                 QVERIFY2(shown[i - 1]->x() < button->x(), "not left to right in line order");
             }
         }
+    }
+
+    // The login's lines: the ticket is stored whatever they hold, and each usable line gives a
+    // button in line order; the others are skipped.
+    void theLoginsLinesGiveButtonsInOrder_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<std::vector<Start>>("expected");
+        QTest::newRow("no line") << QStringList{} << std::vector<Start>{};
+        QTest::newRow("one empty line") << QStringList{u""_qs} << std::vector<Start>{};
+        QTest::newRow("three good lines")
+            << QStringList{u"10.0.0.5,7000/一区"_qs, u"10.0.0.6,7001/二区"_qs,
+                           u"host.example,7002/三区"_qs}
+            << std::vector<Start>{{u"一区"_qs, u"10.0.0.5"_qs, 7000},
+                                  {u"二区"_qs, u"10.0.0.6"_qs, 7001},
+                                  {u"三区"_qs, u"host.example"_qs, 7002}};
+        QTest::newRow("the examples") << QStringList{u"10.0.0.5,7000/一区"_qs,
+                                                     u"a,7000/二区/x"_qs,
+                                                     u"a,7000/三区,x"_qs,
+                                                     u"a,7000/"_qs,
+                                                     u"a,/四区"_qs,
+                                                     u"a,x7000/五区"_qs,
+                                                     u"a/b,7000"_qs,
+                                                     u"a/b,7000/六区"_qs,
+                                                     u",7000/七区"_qs}
+                                      << std::vector<Start>{{u"一区"_qs, u"10.0.0.5"_qs, 7000},
+                                                            {u"二区"_qs, u"a"_qs, 7000},
+                                                            {u"三区"_qs, u"a"_qs, 7000},
+                                                            {u"六区"_qs, u"a/b"_qs, 7000},
+                                                            {u"七区"_qs, u""_qs, 7000}};
+        QTest::newRow("a line without slash or comma among good ones")
+            << QStringList{u"10.0.0.5,7000"_qs, u"h,1/一区"_qs, u"10.0.0.5/二区"_qs, u"h,2/三区"_qs}
+            << std::vector<Start>{{u"一区"_qs, u"h"_qs, 1}, {u"三区"_qs, u"h"_qs, 2}};
+        QTest::newRow("ports") << QStringList{u"h, 7000/空格"_qs, u"h,+7000/加号"_qs,
+                                              u"h,-1/负数"_qs,    u"h,0/零"_qs,
+                                              u"h,70000/大"_qs,   u"h,2147483648/超出"_qs}
+                               << std::vector<Start>{{u"加号"_qs, u"h"_qs, 7000},
+                                                     {u"负数"_qs, u"h"_qs, -1},
+                                                     {u"零"_qs, u"h"_qs, 0},
+                                                     {u"大"_qs, u"h"_qs, 70000}};
+    }
+
+    void theLoginsLinesGiveButtonsInOrder() {
+        QFETCH(QStringList, lines);
+        QFETCH(std::vector<Start>, expected);
+        servers->addServers(lines, u"ticket-1"_qs);
+        QCOMPARE(servers->ticket, u"ticket-1"_qs);
+        std::vector<Start> shown;
+        for (const QPushButton* button : buttons(pane())) {
+            QCOMPARE(button->text(), button->property("name").toString());
+            shown.emplace_back(button->property("name").toString(),
+                               button->property("ip").toString(), button->property("port").toInt());
+        }
+        QCOMPARE(shown, expected);
+    }
+
+    // The assistant's layout cannot be loaded: the failure is printed, not passed on, and the
+    // list stays on screen with the ticket, so that the next click tries again.
+    void aStartThatFailsIsLoggedAndTheListStaysUsable() {
+        servers->addServers({u"10.0.0.5,7000/一区"_qs}, u"ticket-1"_qs);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QPushButton* button = buttons(pane()).front();
+        QApplication::setQuitOnLastWindowClosed(true);
+        std::vector<std::string> printed;
+        {
+            const BrokenAssistantLayout broken;
+            PrintedOutput output;
+            QTest::mouseClick(button, Qt::LeftButton);
+            servers->doStartGame(u"一区"_qs, u"10.0.0.5"_qs, 7000);
+            printed = output.lines();
+        }
+        const bool quitOnLastWindow = QApplication::quitOnLastWindowClosed();
+        QApplication::setQuitOnLastWindowClosed(false);
+
+        const std::string error =
+            "com.kelto.starter.ViewError: layout game-view: no element 'btnClose'";
+        QCOMPARE(printed, (std::vector<std::string>{error, error, error, error}));
+        QCOMPARE(window->controller(), static_cast<ViewController*>(servers));
+        QVERIFY(window->isVisible());
+        QVERIFY(button->isVisible());
+        QCOMPARE(servers->ticket, u"ticket-1"_qs);
+        QVERIFY(quitOnLastWindow);
     }
 
     // Top-left corners inside the 789 by 124 list: five a row 10 apart, rows 20 apart, each row
