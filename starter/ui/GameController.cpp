@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStyle>
-#include <QValidator>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -17,6 +16,7 @@
 #include <stdexcept>
 
 #include "platform/ProcessEnd.h"
+#include "starter/account/AccountProtocol.h"
 #include "starter/assistant/GameAssistant.h"
 #include "starter/assistant/game/Stage.h"
 #include "starter/codec/LogHelper.h"
@@ -96,31 +96,9 @@ void putOptions(const GameController& window, nlohmann::json& settings,
     }
 }
 
-// Accepts only texts of the ASCII digits 0 to 9, the empty text included. The program puts
-// only such texts into the field, so this refuses exactly the edits that insert anything else;
-// deleting from a text of digits leaves digits and always passes.
-class DigitsValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-
-    State validate(QString& input, int&) const override {
-        bool digits =
-            std::all_of(input.begin(), input.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-        return digits ? Acceptable : Invalid;
-    }
-};
-
-// Without the characters up to U+0020 at either end.
+// Without the characters up to U+0020 at either end, as the account name is trimmed.
 QString trimControls(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20) {
-        ++begin;
-    }
-    while (end > begin && text[end - 1].unicode() <= 0x20) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
+    return QString::fromStdString(trimmed(text.toStdString()));
 }
 
 bool isOn(const QLabel* label) {
@@ -191,7 +169,7 @@ std::vector<ViewController::Handler> GameController::handlers() {
 }
 
 void GameController::initialize() {
-    cureRatio->setValidator(new DigitsValidator(cureRatio));
+    acceptDigitsOnly(cureRatio);
     cureRatio->installEventFilter(this);
     summonList->installEventFilter(this);
     installDragHandlers(dragPane);

@@ -1,8 +1,6 @@
 #include "starter/ui/RegisterController.h"
 
 #include <QPointer>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,11 +33,7 @@ std::vector<ViewController::Handler> RegisterController::handlers() {
 
 void RegisterController::initialize() {
     installDragHandlers(headerPane);
-    // The field holds digits only, and the program itself only ever empties it, so refusing
-    // an edit whose result is not all digits refuses exactly the edits that insert anything
-    // else; deleting always passes. [0-9], as \d would also take other scripts' digits.
-    bindingField->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*")), bindingField));
+    acceptDigitsOnly(bindingField);
 }
 
 void RegisterController::onOKClicked() {

@@ -1,8 +1,10 @@
 #include "starter/ui/ViewController.h"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QRegularExpressionValidator>
 #include <QWidget>
 #include <cmath>
 
@@ -66,6 +68,12 @@ ViewController::Post ViewController::uiThread() {
 
 void ViewController::installDragHandlers(QWidget* handle) {
     handle->installEventFilter(new DragHandlers(*this, handle));
+}
+
+void ViewController::acceptDigitsOnly(QLineEdit* field) {
+    // [0-9], as \d would also take other scripts' digits.
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
 }
 
 }  // namespace com::kelto::starter
