@@ -206,8 +206,7 @@ TEST_P(Settings, ArePrintedByTheirFieldNames) {
     settings.额外数据 = GetParam().extra;
     connection().send(settings);
     const std::string printed = GetParam().printed;
-    EXPECT_TRUE(server_.awaitLine([&](std::string_view line) { return line == printed; }, 20s))
-        << "waited 20 s for the line " << printed;
+    EXPECT_TRUE(server_.awaitLine(printed, 20s)) << "waited 20 s for the line " << printed;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,7 +224,9 @@ TEST_F(GameServer, EndsWhenTheConnectionEnds) {
     ASSERT_NO_FATAL_FAILURE(expectEntry(1001));
     connection().close();
     EXPECT_TRUE(server_.awaitLineStarting("connection ended", 20s));
-    EXPECT_EQ(server_.awaitEnd(20s), 0);
+    const auto end = server_.awaitEnd(20s);
+    ASSERT_TRUE(end) << "waited 20 s for the server to end";
+    EXPECT_EQ(end->status, 0);
 }
 
 }  // namespace
