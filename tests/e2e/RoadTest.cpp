@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -120,16 +121,16 @@ std::string quoted(const QStringList& arguments) {
     return arguments.join(QStringLiteral("' '")).prepend('\'').append('\'').toStdString();
 }
 
-// xdotool with `arguments`, its output without the line end; a failure fails the test.
-// `nothingFound` is the status of a search that found nothing, which is no failure.
-std::string xdotool(const QStringList& arguments, bool nothingFound = false) {
+// xdotool with `arguments`, its output without the line end; a failure fails the test. A
+// `search` that finds nothing ends with status 1, which is no failure.
+std::string xdotool(const QStringList& arguments, bool search = false) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << "xdotool " << quoted(arguments) << " did not finish";
         return {};
     }
-    if (process.exitCode() != 0 && !(nothingFound && process.exitCode() == 1)) {
+    if (process.exitCode() != 0 && !(search && process.exitCode() == 1)) {
         ADD_FAILURE() << "xdotool " << quoted(arguments)
                       << " failed: " << process.readAllStandardError().toStdString();
     }
@@ -137,7 +138,7 @@ std::string xdotool(const QStringList& arguments, bool nothingFound = false) {
 }
 
 // How many pixels of `area` two images differ in by more than a little in any channel, alpha
-// included: the same text drawn twice may differ by a step or two at its antialiased edges.
+// included: text drawn by two processes may differ by a step or two at its antialiased edges.
 int differingPixels(const QImage& a, const QImage& b, const QRect& area) {
     if (a.size() != b.size()) {
         return area.width() * area.height();
@@ -155,8 +156,8 @@ int differingPixels(const QImage& a, const QImage& b, const QRect& area) {
     return differing;
 }
 
-// Pixels a shot may differ in from its view and still show it: a text field's blinking caret,
-// which the view drawn here has not.
+// Pixels a shot may differ in from its view and still show it: the blinking caret of the text
+// field with the focus, which the views drawn here never have.
 constexpr int CARET_PIXELS = 40;
 
 // A view as the program shows it, drawn in this process from the program's layouts and style
@@ -250,6 +251,14 @@ struct Views {
 class Launcher {
 public:
     explicit Launcher(const X11Probe& x11) : x11_(x11), program_({KELTO_STARTER}) {}
+    ~Launcher() {
+        if (testing::Test::HasFailure()) {
+            std::cerr << "The program printed:\n";
+            for (const auto& line : program_.lines()) {
+                std::cerr << "  " << line << "\n";
+            }
+        }
+    }
 
     StartedProgram& program() { return program_; }
 
@@ -278,11 +287,11 @@ public:
 
     QImage shot() const { return x11_.image(std::stoul(window_)); }
 
-    // Waits until the window shows what `view` shows in `area`, all but `slack` pixels, and
-    // keeps the last shot as the artefact `name`.
-    testing::AssertionResult awaitShows(const char* name, const View& view, const QRect& area,
-                                        int slack = CARET_PIXELS) {
-        // Off the window, so that no control shows its look under the pointer.
+    // Waits until the window shows what `view` shows in `area`, but for a caret, and keeps
+    // the last shot as the artefact `name`, beside the view as `name`-expected.
+    testing::AssertionResult awaitShows(const char* name, const View& view, const QRect& area) {
+        // Off the window, which is centred on the screen, so that no control shows its look
+        // under the pointer.
         xdotool({"mousemove", "0", "0"});
         QImage now;
         int differing = 0;
@@ -290,7 +299,7 @@ public:
             [&] {
                 now = shot();
                 differing = differingPixels(now, view.image(), area);
-                return differing <= slack;
+                return differing <= CARET_PIXELS;
             },
             SOON, std::string("the window to show ") + name);
         now.save(QStringLiteral(KELTO_ARTEFACTS "/%1.png").arg(QLatin1String(name)));
@@ -333,7 +342,7 @@ void expectLogin(const AccountRequest& request, const std::string& password,
     const std::string sign =
         md5(signingText + std::string(world::ACCOUNT) + password + "V3.0.0" + signingText);
     const MachineIdentifiers machine = MachineIdentifiers::ofThisMachine();
-    EXPECT_EQ(request.body, "name=tester&pass=" + onTheWire +
+    EXPECT_EQ(request.body, "name=" + std::string(world::ACCOUNT) + "&pass=" + onTheWire +
                                 "&version=V3.0.0&client=1.0.3.94&sign=" + sign + "&" +
                                 ofFormData(FormData()
                                                .put("mac", machine.mac)
@@ -385,9 +394,7 @@ protected:
 
         fs::create_directories(fs::path(GameProxy::GAME_CLIENT).parent_path());
         fs::copy_file(KELTO_FAKE_GAME_CLIENT, GameProxy::GAME_CLIENT);
-        std::ofstream(home() / ".kelto" /
-                      ("cache-" + std::to_string(ROLE.id) + "-" + md5(std::string(ROLE.name))))
-            << ROLE_SETTINGS;
+        std::ofstream(roleFile()) << ROLE_SETTINGS;
 
         views_ = std::make_unique<Views>();
         accounts_ = std::make_unique<FakeAccountServer>(7777);
@@ -415,6 +422,11 @@ protected:
     fs::path home() const { return scratch_.path() / "home"; }
     fs::path runtime() const { return scratch_.path() / "run"; }
     fs::path transcript() const { return scratch_.path() / "transcript"; }
+    // The settings file of the role that enters the game world.
+    fs::path roleFile() const {
+        return home() / ".kelto" /
+               ("cache-" + std::to_string(ROLE.id) + "-" + md5(std::string(ROLE.name)));
+    }
 
     // A wrong password, then the right one, both under the account with blanks around it.
     void logIn(Launcher& launcher) {
@@ -576,9 +588,7 @@ TEST_F(Road, GoesFromTheLoginToTheGameClientsEndAndTheNextStartRemembersTheLogin
         ASSERT_TRUE(game_->awaitLine(printedSettings(CHANGED_GENERAL), REPLY))
             << "waited for the changed settings";
         serverSentBeforeTheEnd = serverSentSoFar();
-        std::ifstream saved(
-            home() / ".kelto" /
-            ("cache-" + std::to_string(ROLE.id) + "-" + md5(std::string(ROLE.name))));
+        std::ifstream saved(roleFile());
         EXPECT_EQ(nlohmann::json::parse(saved, nullptr, false), nlohmann::json::parse(R"({
             "pickRed": true, "pickBlue": true, "pickSun": false, "pickEquip": false,
             "decompose1": false, "decompose2": false, "collateBaggage": false,
