@@ -613,7 +613,9 @@ TEST_F(Road, GoesFromTheLoginToTheGameClientsEndAndTheNextStartRemembersTheLogin
     }
     ASSERT_NO_FATAL_FAILURE(expectBytesUnchanged(serverSentBeforeTheEnd));
 
-    // The next start shows the remembered login, which logs in as it was typed.
+    // The next start shows the remembered login, which logs in as it was typed; the file that
+    // holds that login already stays as it is.
+    const Bytes remembered = readAll(home() / ".kelto" / "cache");
     Launcher again(*x11_);
     ASSERT_TRUE(again.awaitWindow());
     const QRect fields =
@@ -626,6 +628,8 @@ TEST_F(Road, GoesFromTheLoginToTheGameClientsEndAndTheNextStartRemembersTheLogin
         expectLogin(accounts_->requests()[2], PASSWORD_TYPED, "++tester123+");
     }
     ASSERT_TRUE(again.awaitShows("servers-again", v.servers, v.servers.place("serversListPane")));
+    EXPECT_TRUE(readAll(home() / ".kelto" / "cache") == remembered)
+        << "the remembered login was written again";
     again.click(v.servers.centre("btnClose"));
     const auto end = again.program().awaitEnd(REPLY);
     ASSERT_TRUE(end) << "waited for the server list's close button to end the program";

@@ -31,6 +31,7 @@
 #include "protocol/packet4server/Packets.h"
 #include "starter/codec/ByteBufferStreamFactory.h"
 #include "starter/relay/GameProxy.h"
+#include "tests/support/NamedRows.h"
 #include "tests/support/ServerStream.h"
 
 namespace com::kelto::starter {
@@ -39,6 +40,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using fixtures::FakeGameServer;
+using ::kelto::test::PrintTo;
 using sample::ByteArray;
 
 constexpr std::int8_t WARRIOR = 0;
