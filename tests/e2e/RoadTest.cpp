@@ -437,8 +437,7 @@ protected:
         launcher.type(v.login.centre("passwordField"), WRONG_PASSWORD);
         launcher.click(v.login.centre("btnLogin"));
         ASSERT_TRUE(accounts_->awaitRequests(1, REPLY)) << "waited for the first login";
-        // The message is sized to its text: the area of the longer one, a parse failure's, is
-        // where either would show.
+        // The label is sized to its text; around it, where another text would show too.
         const QRect message = v.refused.place("messageLabel").adjusted(-4, -4, 60, 4);
         ASSERT_TRUE(launcher.awaitShows("login-refused", v.refused, message));
         {
