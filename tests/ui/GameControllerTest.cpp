@@ -5,8 +5,6 @@
 // game server the fake server keeps, and how the program ends the test sees from its status.
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,13 +12,10 @@
 #include <QCryptographicHash>
 #include <QString>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -30,14 +25,14 @@
 #include "Arguments.h"
 #include "ClientWindow.h"
 #include "FakeGameServer.h"
+#include "StartedProgram.h"
 #include "TestSupport.h"
 #include "protocol/packet4client/Packets.h"
 #include "protocol/packet4server/Packets.h"
 #include "starter/codec/ByteBufferStreamFactory.h"
 #include "starter/relay/GameProxy.h"
+#include "tests/support/NamedRows.h"
 #include "tests/support/ServerStream.h"
-
-extern char** environ;
 
 namespace com::kelto::starter {
 namespace {
@@ -45,102 +40,21 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using fixtures::FakeGameServer;
+using ::kelto::test::PrintTo;
 using sample::ByteArray;
 
 constexpr std::int8_t WARRIOR = 0;
 constexpr const char* NO_ROLE = "未知角色(0级)";
 
-// The harness program, its standard output read line by line as it comes.
-class Harness {
+// The harness program, its output read line by line as it comes.
+class Harness : public fixtures::StartedProgram {
 public:
-    struct Line {
-        Clock::time_point at;
-        std::string text;
-    };
-    struct End {
-        Clock::time_point at;
-        int status;
-    };
+    Harness(std::uint16_t port, const std::string& ticket, const std::filesystem::path& home)
+        : StartedProgram({KELTO_GAME_HARNESS, std::to_string(port), ticket},
+                         {"HOME=" + home.string()}) {}
 
-    Harness(std::uint16_t port, const std::string& ticket, const std::filesystem::path& home) {
-        int output[2];
-        if (::pipe(output) != 0) {
-            throw std::runtime_error("no pipe");
-        }
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            if (!std::string_view(*variable).starts_with("HOME=")) {
-                environment.emplace_back(*variable);
-            }
-        }
-        environment.push_back("HOME=" + home.string());
-        std::vector<char*> env;
-        for (auto& variable : environment) {
-            env.push_back(variable.data());
-        }
-        env.push_back(nullptr);
-        std::string program = KELTO_GAME_HARNESS;
-        std::string portText = std::to_string(port);
-        std::string ticketText = ticket;
-        char* arguments[] = {program.data(), portText.data(), ticketText.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_addclose(&actions, output[0]);
-        const int failed =
-            ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, env.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(output[1]);
-        if (failed != 0) {
-            ::close(output[0]);
-            throw std::runtime_error("cannot start " + program);
-        }
-        reader_ = std::thread([this, from = output[0]] { read(from); });
-    }
-
-    ~Harness() {
-        if (!end_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        reader_.join();
-    }
-
-    // The first line from the `from`th on that `match` accepts, within `limit`.
-    std::optional<Line> awaitLine(const std::function<bool(const std::string&)>& match,
-                                  std::chrono::milliseconds limit, std::size_t from = 0) {
-        std::unique_lock lock(mutex_);
-        std::optional<Line> found;
-        changed_.wait_for(lock, limit, [&] {
-            for (std::size_t i = from; i < lines_.size(); ++i) {
-                if (match(lines_[i].text)) {
-                    found = lines_[i];
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
-    }
-    std::optional<Line> awaitLine(const std::string& text, std::chrono::milliseconds limit,
-                                  std::size_t from = 0) {
-        return awaitLine([&](const std::string& line) { return line == text; }, limit, from);
-    }
-
-    std::vector<std::string> lines() {
-        const std::lock_guard lock(mutex_);
-        std::vector<std::string> texts;
-        for (const auto& line : lines_) {
-            texts.push_back(line.text);
-        }
-        return texts;
-    }
-    std::size_t lineCount() {
-        const std::lock_guard lock(mutex_);
-        return lines_.size();
-    }
     // The window's reports (shown, hidden), in order.
-    std::vector<std::string> windowStates() {
+    std::vector<std::string> windowStates() const {
         std::vector<std::string> states;
         for (const auto& text : lines()) {
             if (text.starts_with("shown ") || text.starts_with("hidden ")) {
@@ -149,50 +63,6 @@ public:
         }
         return states;
     }
-
-    // How the program ended, when it did within `limit`.
-    std::optional<End> awaitEnd(std::chrono::milliseconds limit) {
-        const auto until = Clock::now() + limit;
-        while (!end_) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                end_ = End{Clock::now(), status};
-            } else if (Clock::now() >= until) {
-                break;
-            } else {
-                std::this_thread::sleep_for(2ms);
-            }
-        }
-        return end_;
-    }
-    bool running() { return !awaitEnd(0ms); }
-
-    pid_t pid() const { return pid_; }
-
-private:
-    void read(int from) {
-        std::string pending;
-        char buffer[4096];
-        for (ssize_t count; (count = ::read(from, buffer, sizeof buffer)) > 0;) {
-            pending.append(buffer, static_cast<std::size_t>(count));
-            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                {
-                    const std::lock_guard lock(mutex_);
-                    lines_.push_back({Clock::now(), pending.substr(0, end)});
-                }
-                pending.erase(0, end + 1);
-                changed_.notify_all();
-            }
-        }
-        ::close(from);
-    }
-
-    pid_t pid_ = 0;
-    std::optional<End> end_;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Line> lines_;
 };
 
 // The wire bytes of the settings packets of a role without class options, one per entry of
@@ -208,16 +78,6 @@ ByteArray settingsPackets(std::initializer_list<std::int32_t> general) {
         bytes.insert(bytes.end(), packed.begin(), packed.end());
     }
     return bytes;
-}
-
-std::string howItEnded(int status) {
-    if (WIFEXITED(status)) {
-        return "exit status " + std::to_string(WEXITSTATUS(status));
-    }
-    if (WIFSIGNALED(status)) {
-        return "signal " + std::to_string(WTERMSIG(status));
-    }
-    return "wait status " + std::to_string(status);
 }
 
 std::string title(const std::string& name, int level) {
@@ -317,8 +177,7 @@ protected:
         if (auto started = start("window+linger"); !started) {
             return started;
         }
-        const auto line = harness->awaitLine(
-            [](const std::string& text) { return text.starts_with("window "); }, 20s);
+        const auto line = harness->awaitLineStarting("window ", 20s);
         if (!line) {
             return testing::AssertionFailure() << "the launcher told no window";
         }
@@ -410,7 +269,7 @@ TEST_P(GameEnding, EndsTheProgramWithStatus0AtTheWatchdogsNextCheck) {
     const auto end = harness->awaitEnd(20s);
     ASSERT_TRUE(end) << "waited 20 s for the program to end";
 
-    EXPECT_EQ(howItEnded(end->status), "exit status 0");
+    EXPECT_EQ(end->status, 0);
     if (c.ending == Ending::ClientMissing) {
         // The first check comes 3 s after the start.
         EXPECT_GE(end->at - startedAt, 2500ms);
@@ -550,7 +409,7 @@ TEST_F(GameControllerTest, EndsWithStatus0WhileTheServerStreamsAtFullSpeed) {
     streaming.join();
     ASSERT_TRUE(end) << "waited 20 s for the program to end";
 
-    EXPECT_EQ(howItEnded(end->status), "exit status 0");
+    EXPECT_EQ(end->status, 0);
     const auto lines = harness->lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "hidden " + title("甲士", 30)), lines.end())
         << "the stream's role never reached the window";

@@ -145,7 +145,9 @@ class Ends : public GameClient, public testing::WithParamInterface<EndCase> {};
 TEST_P(Ends, WithItsWindowAndEndsTheGame) {
     ASSERT_TRUE(server_.awaitLineStarting("received 客户账号登录", 20s));
     GetParam().end(window_);
-    EXPECT_EQ(client_->awaitEnd(20s), 0) << "waited 20 s for the client to end";
+    const auto end = client_->awaitEnd(20s);
+    ASSERT_TRUE(end) << "waited 20 s for the client to end";
+    EXPECT_EQ(end->status, 0);
     EXPECT_TRUE(server_.awaitLineStarting("connection ended", 20s));
 }
 

@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "StartedProgram.h"
+#include "TestSupport.h"
 #include "protocol/PacketStreamFactory.h"
 #include "protocol/packet4client/Packets.h"
 #include "protocol/packet4server/Packets.h"
@@ -69,6 +72,8 @@ public:
     ~Connection() { close(); }
 
     bool connected() const { return connected_; }
+    // Every byte that came from the server so far.
+    const protocol::ByteArray& received() const { return received_; }
 
     void send(const GamePacket& packet) {
         const auto bytes = packet.pack(ByteBufferStreamFactory::INSTANCE);
@@ -119,12 +124,14 @@ private:
             return false;
         }
         pending_.insert(pending_.end(), buffer, buffer + count);
+        received_.insert(received_.end(), buffer, buffer + count);
         return true;
     }
 
     int socket_;
     bool connected_ = false;
     protocol::ByteArray pending_;
+    protocol::ByteArray received_;
 };
 
 template <typename Packet>
@@ -158,7 +165,9 @@ protected:
         EXPECT_EQ(entered->当前等级, std::get<3>(*role));
     }
 
-    StartedProgram server_{{KELTO_FAKE_GAME_SERVER}};
+    // Where the server keeps its transcript.
+    fixtures::ScratchDirectory scratch_;
+    StartedProgram server_{{KELTO_FAKE_GAME_SERVER, "--transcript", scratch_.path().string()}};
 
 private:
     std::unique_ptr<Connection> connection_;
@@ -206,8 +215,7 @@ TEST_P(Settings, ArePrintedByTheirFieldNames) {
     settings.额外数据 = GetParam().extra;
     connection().send(settings);
     const std::string printed = GetParam().printed;
-    EXPECT_TRUE(server_.awaitLine([&](std::string_view line) { return line == printed; }, 20s))
-        << "waited 20 s for the line " << printed;
+    EXPECT_TRUE(server_.awaitLine(printed, 20s)) << "waited 20 s for the line " << printed;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,11 +229,35 @@ INSTANTIATE_TEST_SUITE_P(
                      R"(received 激活扩展设置 通用配置=0 职业配置=0 额外数据="")"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(GameServer, WritesEveryByteOfEachWayToItsTranscript) {
+    ASSERT_NO_FATAL_FAILURE(expectEntry(1001));
+    client::登陆网关::客户网速测试 test;
+    test.客户时间 = 7;
+    connection().send(test);
+    ASSERT_TRUE(server_.awaitLineStarting("received 客户网速测试", 20s));
+    const protocol::ByteArray came = connection().received();
+    connection().close();
+    ASSERT_TRUE(server_.awaitEnd(20s)) << "waited 20 s for the server to end";
+
+    const auto file = [](const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        return protocol::ByteArray(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(file("server-received"), test.pack(ByteBufferStreamFactory::INSTANCE));
+    // What the test had not read yet when it closed may follow.
+    const protocol::ByteArray sent = file("server-sent");
+    ASSERT_GE(sent.size(), came.size());
+    EXPECT_TRUE(std::equal(came.begin(), came.end(), sent.begin()));
+}
+
 TEST_F(GameServer, EndsWhenTheConnectionEnds) {
     ASSERT_NO_FATAL_FAILURE(expectEntry(1001));
     connection().close();
     EXPECT_TRUE(server_.awaitLineStarting("connection ended", 20s));
-    EXPECT_EQ(server_.awaitEnd(20s), 0);
+    const auto end = server_.awaitEnd(20s);
+    ASSERT_TRUE(end) << "waited 20 s for the server to end";
+    EXPECT_EQ(end->status, 0);
 }
 
 }  // namespace
