@@ -15,6 +15,8 @@ struct NetworkInterface {
     // own), so none is.
     bool virtualSubInterface = false;
     bool loopback = false;
+    // Switched on and with a working link (Linux: IFF_UP and IFF_RUNNING; Windows: OperStatus
+    // up).
     bool up = false;
     // Its IPv4 addresses in the order the system lists them, each in network byte order.
     std::vector<std::array<std::uint8_t, 4>> ipv4{};

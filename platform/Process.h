@@ -10,17 +10,19 @@
 namespace com::kelto::platform {
 
 // A started child process. The handle neither waits for the process nor stops it: dropping
-// the handle leaves the process running.
+// the handle leaves the process running (on Linux a thread then waits for its end, so that it
+// leaves no zombie behind).
 class Process {
 public:
     using Deadline = std::chrono::steady_clock::time_point;
 
     // How `start` finds the program and what it leaves open.
     struct Options {
-        // Look a program name without a directory up in the directories of PATH (POSIX: as
-        // posix_spawnp does; Windows: its absolute directories only, never the working
-        // directory or the launcher's own folder, and ".exe" added to a name without an
-        // extension). A program with a directory is started as given.
+        // Look a program name without a directory up in the absolute directories of PATH
+        // only, never in the working directory or the launcher's own folder (POSIX: the
+        // system's default path when PATH is unset; Windows: ".exe" added to a name without
+        // an extension), and start the program found by its full path. A program with a
+        // directory is started as given.
         bool searchPath = false;
         // Keep the launcher's end of the child's standard output open for `readOutput`
         // instead of closing it before `start` returns.

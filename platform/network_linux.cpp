@@ -46,7 +46,8 @@ std::vector<NetworkInterface> networkInterfaces() {
         NetworkInterface& interface = named(interfaces, entry->ifa_name);
         interface.virtualSubInterface = interface.name.find(':') != std::string::npos;
         interface.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
-        interface.up = (entry->ifa_flags & IFF_UP) != 0;
+        // Switched on and with a working link: an adapter without carrier carries nothing.
+        interface.up = (entry->ifa_flags & IFF_UP) != 0 && (entry->ifa_flags & IFF_RUNNING) != 0;
         if (entry->ifa_addr == nullptr) {
             continue;
         }

@@ -2,12 +2,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -118,6 +120,24 @@ int millisecondsUntil(Process::Deadline deadline) {
 class LinuxProcess final : public Process {
 public:
     LinuxProcess(pid_t pid, Fd output) : pid_(pid), output_(std::move(output)) {}
+    LinuxProcess(const LinuxProcess&) = delete;
+    LinuxProcess& operator=(const LinuxProcess&) = delete;
+
+    // A child that has ended stays in the process table until it is waited for. Once nobody
+    // polls it any more, a thread of its own waits, however long the child still runs.
+    ~LinuxProcess() override {
+        if (ended_) {
+            return;
+        }
+        try {
+            std::thread([pid = pid_] {
+                while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to spare: the entry stays until the launcher ends.
+        }
+    }
 
     std::int64_t pid() const override { return pid_; }
 
@@ -184,6 +204,39 @@ private:
     Fd output_;
 };
 
+// The full path of `program`. A name without a directory is looked up in the absolute folders
+// of PATH (or of the system's default path when PATH is unset) and nowhere else: an empty or a
+// relative entry names the working directory, the game's folder, and a program of that name
+// dropped there would run in place of the system's tool.
+std::string findProgram(const std::string& program) {
+    if (program.find('/') != std::string::npos) {
+        return program;
+    }
+    std::string folders;
+    if (const char* path = std::getenv("PATH")) {
+        folders = path;
+    } else if (const std::size_t size = ::confstr(_CS_PATH, nullptr, 0); size > 0) {
+        folders.resize(size);
+        ::confstr(_CS_PATH, folders.data(), size);
+        folders.pop_back();  // its NUL
+    }
+    for (std::size_t from = 0; from <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', from), folders.size());
+        const std::string folder = folders.substr(from, end - from);
+        from = end + 1;
+        if (!folder.starts_with('/')) {
+            continue;
+        }
+        std::string candidate = folder + "/" + program;
+        struct stat status {};
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    throw systemError(ENOENT, "cannot find " + program + " on PATH");
+}
+
 }  // namespace
 
 std::unique_ptr<Process> Process::start(const std::vector<std::string>& command) {
@@ -195,6 +248,9 @@ std::unique_ptr<Process> Process::start(const std::vector<std::string>& command,
     if (command.empty()) {
         throw std::invalid_argument("no program to start");
     }
+    // With the search, the program found is the one started: posix_spawnp would also look in
+    // the empty and relative entries of PATH.
+    const std::string program = options.searchPath ? findProgram(command.front()) : command.front();
     Pipe input = makePipe();
     Pipe output = makePipe();
     Pipe error = makePipe();
@@ -212,9 +268,8 @@ std::unique_ptr<Process> Process::start(const std::vector<std::string>& command,
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    const auto spawn = options.searchPath ? ::posix_spawnp : ::posix_spawn;
     const int failure =
-        spawn(&pid, command.front().c_str(), actions.get(), attributes.get(), argv.data(), environ);
+        ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
     // The child's ends are the child's business now, whether or not it started.
     input.read.reset();
     output.write.reset();

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <atomic>
-#include <cmath>
-#include <limits>
+
+#include "protocol/Truncate.h"
 
 namespace com::kelto::protocol {
 namespace {
@@ -28,20 +28,6 @@ T* publish(std::atomic<T*>& slot, T* fresh) {
     }
     delete fresh;
     return expected;
-}
-
-// Truncation toward zero that saturates at the ends of the 32-bit range and maps NaN to 0.
-std::int32_t truncate(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(value);
 }
 
 }  // namespace
@@ -69,9 +55,9 @@ PointRef Point::toPlayerPoint(const Point& p) {
     const double a = (p.X - 0.5) * 32.0;
     const double b = (p.Y - 0.5) * 32.0;
     const double s = (((a + b) * 4096.0 - 134217728.0) * k) * c;
-    const std::int32_t u = truncate(s / 100.0);
+    const std::int32_t u = truncateToInt32(s / 100.0);
     const double t = ((b * 4096.0 * 2.0) * k) * c;
-    const std::int32_t v = truncate((t - s) / 100.0);
+    const std::int32_t v = truncateToInt32((t - s) / 100.0);
     return get(u, v);
 }
 

@@ -216,12 +216,13 @@ QImage loginBackground() {
     return image;
 }
 
-// The frame of the registration, server list and assistant windows' content, 828 by 417
-// (shown stretched to 828 by 488).
+// The frame of the registration, server list and assistant windows' content, 828 by 417,
+// shown stretched to 828 by 488 from the window's y 31. Its top rows stay empty: the header's
+// title band, down to y 66, lies over them.
 QImage contentFrame() {
     QImage image = canvas(828, 417);
     Painter p(image);
-    QRectF r(3, 3, 822, 411);
+    QRectF r(3, 38, 822, 376);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(10, 12, 20, 175));
     p.drawRoundedRect(r, 8, 8);

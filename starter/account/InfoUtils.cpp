@@ -8,6 +8,7 @@
 
 #include "platform/Process.h"
 #include "protocol/Utf8.h"
+#include "starter/account/AccountProtocol.h"
 
 namespace com::kelto::starter {
 namespace {
@@ -17,14 +18,6 @@ using platform::Process;
 bool isSiteLocal(const std::array<std::uint8_t, 4>& address) {
     return address[0] == 10 || (address[0] == 172 && (address[1] & 0xF0) == 16) ||
            (address[0] == 192 && address[1] == 168);
-}
-
-// Without every character of code 0 to 32 at either end.
-std::string trimmed(const std::string& text) {
-    const auto kept = [](char c) { return static_cast<unsigned char>(c) > 32; };
-    const auto first = std::find_if(text.begin(), text.end(), kept);
-    const auto last = std::find_if(text.rbegin(), text.rend(), kept).base();
-    return first < last ? std::string(first, last) : std::string();
 }
 
 // The standard output of one run of wmic, line by line. A line ends at LF, CR or CR LF and is

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <exception>
 
+#include "starter/account/HttpClient.h"
 #include "starter/codec/LogHelper.h"
 #include "starter/ui/PrimaryWindow.h"
 #include "starter/ui/ViewLoader.h"
@@ -43,6 +44,8 @@ void addIcon(QIcon& icons, const QString& name) {
 }  // namespace
 
 int AppStarter::main(int argc, char** argv) {
+    // Before any thread: the HTTP library's set-up is not safe beside other threads.
+    HttpClient::globalInit();
     // The hook and the Windows calls are built into the program: there are no native
     // libraries to copy next to the home folder, only the folder itself to make.
     prepareHomeFolder();

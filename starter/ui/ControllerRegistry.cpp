@@ -5,6 +5,8 @@
 #include "starter/ui/GameController.h"
 #include "starter/ui/InfoController.h"
 #include "starter/ui/LoginController.h"
+#include "starter/ui/RegisterController.h"
+#include "starter/ui/ServersController.h"
 
 namespace com::kelto::starter {
 namespace {
@@ -24,6 +26,8 @@ constexpr Entry controllers[] = {
     {u"GameController", make<GameController>},
     {u"InfoController", make<InfoController>},
     {u"LoginController", make<LoginController>},
+    {u"RegisterController", make<RegisterController>},
+    {u"ServersController", make<ServersController>},
 };
 
 }  // namespace

@@ -1,22 +1,30 @@
 #include "starter/ui/GameController.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStyle>
-#include <QValidator>
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <stdexcept>
 
+#include "platform/ProcessEnd.h"
+#include "starter/account/AccountProtocol.h"
 #include "starter/assistant/GameAssistant.h"
+#include "starter/assistant/game/Stage.h"
 #include "starter/codec/LogHelper.h"
+#include "starter/relay/GameProxy.h"
+#include "starter/ui/Digest.h"
 #include "starter/ui/ViewLoader.h"
+#include "starter/win32/Kernel32.h"
+#include "starter/win32/User32.h"
 
 namespace com::kelto::starter {
 namespace {
@@ -88,31 +96,9 @@ void putOptions(const GameController& window, nlohmann::json& settings,
     }
 }
 
-// Accepts only texts of the ASCII digits 0 to 9, the empty text included. The program puts
-// only such texts into the field, so this refuses exactly the edits that insert anything else;
-// deleting from a text of digits leaves digits and always passes.
-class DigitsValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-
-    State validate(QString& input, int&) const override {
-        bool digits =
-            std::all_of(input.begin(), input.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-        return digits ? Acceptable : Invalid;
-    }
-};
-
-// Without the characters up to U+0020 at either end.
+// Without the characters up to U+0020 at either end, as the account name is trimmed.
 QString trimControls(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20) {
-        ++begin;
-    }
-    while (end > begin && text[end - 1].unicode() <= 0x20) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
+    return QString::fromStdString(trimmed(text.toStdString()));
 }
 
 bool isOn(const QLabel* label) {
@@ -140,6 +126,34 @@ void setOn(QLabel* label, bool on) {
 
 }  // namespace
 
+// The primary window as the assistant sees it.
+class GameController::WindowStage final : public game::Stage {
+public:
+    explicit WindowStage(QWidget& window) : window_(&window) {}
+
+    void hide() override {
+        if (window_ != nullptr) {
+            window_->hide();
+        }
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+GameController::GameController() : schedule_(NamedThreadFactory("Watchdog-Thread")) {}
+
+GameController::~GameController() {
+    // Nothing may call back into the controller while it goes: the watchdog and the hook stop
+    // first; the relay, declared last, goes before what its threads call.
+    schedule_.shutdown();
+    schedule_.awaitTermination();
+    try {
+        hook_.unregisterHook();
+    } catch (const platform::KeyboardHookError&) {
+    }
+}
+
 std::vector<ViewController::Field> GameController::fields() {
     std::vector<Field> result = {field("btnClose", btnClose),     field("dragPane", dragPane),
                                  field("titleLabel", titleLabel), field("magePane", magePane),
@@ -155,7 +169,7 @@ std::vector<ViewController::Handler> GameController::handlers() {
 }
 
 void GameController::initialize() {
-    cureRatio->setValidator(new DigitsValidator(cureRatio));
+    acceptDigitsOnly(cureRatio);
     cureRatio->installEventFilter(this);
     summonList->installEventFilter(this);
     installDragHandlers(dragPane);
@@ -277,22 +291,6 @@ std::optional<QString> GameController::getCacheFile() const {
              getMD5Hash(QString::fromStdString(playingRoleData->getName())));
 }
 
-QString GameController::getMD5Hash(const QString& text) {
-    return bytesToHex(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5));
-}
-
-QString GameController::bytesToHex(const QByteArray& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    QString hex;
-    hex.reserve(bytes.size() * 2);
-    for (char byte : bytes) {
-        auto value = static_cast<unsigned char>(byte);
-        hex.append(QLatin1Char(digits[value >> 4]));
-        hex.append(QLatin1Char(digits[value & 0x0F]));
-    }
-    return hex;
-}
-
 void GameController::getCheckLabel(nlohmann::json& settings, const char* key, const QLabel* label) {
     settings[key] = isOn(label);
 }
@@ -307,6 +305,113 @@ void GameController::setCheckLabel(const nlohmann::json& settings, const char* k
 void GameController::closeGameWindow() {
     doSave();
     btnClose->window()->hide();
+}
+
+void GameController::start(ServerInfo info, QWidget& window) {
+    if (started_.exchange(true)) {
+        throw std::logic_error("the game is started already");
+    }
+    schedule_.scheduleWithFixedDelay([this] { internal(); }, FIRST_CHECK, NEXT_CHECK);
+    try {
+        hook_.registerHook([this](int keyCode) { nativeKeyPressed(keyCode); });
+    } catch (const platform::KeyboardHookError&) {
+        // Without the hook Home does nothing; the game runs all the same.
+    }
+    proxy_.publish(std::make_unique<GameProxy>());
+    GameProxy& relay = *proxy_.get();
+    control_ = std::make_unique<WindowControlImpl>(*this);
+    stage_ = std::make_unique<WindowStage>(window);
+    ownedAssistant_ = std::make_unique<GameAssistant>(
+        *stage_, [this](std::function<void()> task) { post(std::move(task)); }, relay, *control_);
+    assistant_ = ownedAssistant_.get();
+    pid_ = static_cast<std::int32_t>(win32::Kernel32::INSTANCE.GetCurrentProcessId());
+    // The listeners are in place before the first byte can come.
+    assistant_->initialize();
+    std::unique_ptr<platform::Process> process = relay.start(std::move(info));
+    if (process) {
+        gamePID_ = process->pid();
+    }
+    gameProcess_.publish(std::move(process));
+}
+
+void GameController::internal() {
+    GameProxy* relay = proxy_.get();
+    if (relay == nullptr) {
+        return;
+    }
+    if (relay->isClosed()) {
+        shutdown();
+    }
+    const platform::Process* process = gameProcess_.get();
+    if (process == nullptr || !process->isAlive()) {
+        shutdown();
+    }
+}
+
+void GameController::shutdown() {
+    try {
+        hook_.unregisterHook();
+    } catch (const std::exception&) {
+        // The process ends all the same, and the hook with it.
+    }
+    schedule_.shutdown();
+    if (GameProxy* relay = proxy_.get()) {
+        relay->shutdown();
+    }
+    // The relay's threads may still be decoding and the UI thread runs: the process ends
+    // where it stands, without the static destructors (the codec's registry, Qt's) that
+    // those threads still use.
+    platform::endProcess(0);
+}
+
+void GameController::nativeKeyPressed(int keyCode) {
+    // Compared first: every other key costs nothing more.
+    if (keyCode != HOME_KEY || !isTargetProcess()) {
+        return;
+    }
+    post([this] { toggleAssistWindow(); });
+}
+
+bool GameController::isTargetProcess() const {
+    try {
+        const std::uint64_t window = win32::User32::INSTANCE.GetForegroundWindow();
+        std::uint32_t processId = 0;
+        if (win32::User32::INSTANCE.GetWindowThreadProcessId(window, &processId) == 0) {
+            return false;
+        }
+        return static_cast<std::int64_t>(processId) == gamePID_.load() ||
+               static_cast<std::int32_t>(processId) == pid_.load();
+    } catch (...) {
+        return false;
+    }
+}
+
+void GameController::toggleAssistWindow() {
+    QWidget* window = btnClose->window();
+    if (window->isVisible()) {
+        doSave();
+        window->hide();
+    } else if (assistant_ != nullptr && assistant_->isPlaying()) {
+        window->show();
+    }
+}
+
+void GameController::post(std::function<void()> task) {
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+void GameController::WindowControlImpl::setRoleData(const game::RoleData& role) {
+    controller_.post([&window = controller_, role] {
+        window.playingRoleData = role;
+        window.setRoleClass();
+        window.loadConfig();
+    });
+}
+
+void GameController::WindowControlImpl::setTitle(const std::string& text) {
+    controller_.post([&window = controller_, title = QString::fromStdString(text)] {
+        window.titleLabel->setText(title);
+    });
 }
 
 }  // namespace com::kelto::starter

@@ -10,6 +10,17 @@ namespace com::kelto::starter {
 
 PrimaryWindow::PrimaryWindow() = default;
 
+PrimaryWindow& PrimaryWindow::of(const QWidget* element) {
+    auto* window = qobject_cast<PrimaryWindow*>(element->window());
+    // A replaced view stays in the window, hidden, until the event loop drops it; a late
+    // handler of it must not take the window from the view that shows now.
+    if (window == nullptr || window->view_ == nullptr ||
+        !(window->view_ == element || window->view_->isAncestorOf(element))) {
+        throw ViewError("the view is not in the program's window");
+    }
+    return *window;
+}
+
 void PrimaryWindow::switchView(const QString& layout,
                                const std::function<void(ViewController&)>& prepare) {
     // Loaded anew for every view, as the first view loads it.

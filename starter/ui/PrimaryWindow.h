@@ -17,6 +17,10 @@ class PrimaryWindow : public QWidget {
 public:
     PrimaryWindow();
 
+    // The primary window that shows `element`. Throws ViewError when `element` is in no
+    // primary window's current view, as in a view that a switch has replaced.
+    static PrimaryWindow& of(const QWidget* element);
+
     // The view switch: loads the image cursor and the layout `layout`, lets `prepare` hand the
     // new controller its data, then shows the layout's root at its own size, with that cursor
     // and no background, in place of the current view, which is dropped with its controller.

@@ -1,7 +1,10 @@
 #include "starter/ui/ViewController.h"
 
 #include <QEvent>
+#include <QLineEdit>
+#include <QMetaObject>
 #include <QMouseEvent>
+#include <QRegularExpressionValidator>
 #include <QWidget>
 #include <cmath>
 
@@ -54,8 +57,23 @@ private:
 
 }  // namespace
 
+ViewController::Post ViewController::uiThread() {
+    // Made on the UI thread, so what is posted to it runs there; never deleted, so that a
+    // reply that comes while the program ends, its windows gone, still has a live receiver.
+    static QObject* const mailbox = new QObject;
+    return [](std::function<void()> task) {
+        QMetaObject::invokeMethod(mailbox, std::move(task), Qt::QueuedConnection);
+    };
+}
+
 void ViewController::installDragHandlers(QWidget* handle) {
     handle->installEventFilter(new DragHandlers(*this, handle));
+}
+
+void ViewController::acceptDigitsOnly(QLineEdit* field) {
+    // [0-9], as \d would also take other scripts' digits.
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
 }
 
 }  // namespace com::kelto::starter

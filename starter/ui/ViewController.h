@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+class QLineEdit;
 class QWidget;
 
 namespace com::kelto::starter {
@@ -42,6 +43,12 @@ public:
     virtual void initialize() = 0;
 
 protected:
+    // Hands a task to the UI thread, where it runs after the tasks handed over before it.
+    using Post = std::function<void(std::function<void()>)>;
+    // How another thread, such as an HTTP client's, reaches the UI thread: callable from any
+    // thread, also once the controller that took it has gone. Take it on the UI thread.
+    static Post uiThread();
+
     template <class Widget>
     static Field field(const char* id, Widget*& slot) {
         return {QString::fromLatin1(id), &Widget::staticMetaObject,
@@ -58,6 +65,12 @@ protected:
     // move with a button down puts the window so that this point stays under the pointer, a
     // release ends the drag. Moves while no drag is on are ignored.
     void installDragHandlers(QWidget* handle);
+
+    // Lets into `field` only edits whose text is nothing but the ASCII digits 0 to 9 (other
+    // scripts' digits, full-width ones among them, are refused). The program only ever puts
+    // such texts into these fields, so this refuses exactly the edits that insert anything
+    // else, whole, and deleting always passes.
+    static void acceptDigitsOnly(QLineEdit* field);
 };
 
 }  // namespace com::kelto::starter

@@ -12,6 +12,7 @@
 
 #include "starter/codec/LogHelper.h"
 #include "starter/ui/ControllerRegistry.h"
+#include "starter/ui/FlowPane.h"
 #include "starter/ui/SkinPane.h"
 #include "starter/ui/ViewController.h"
 
@@ -32,12 +33,16 @@ public:
     }
 
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
+        QWidget* pane = nullptr;
         if (className == u"SkinPane") {
-            auto* pane = new SkinPane(parent);
-            pane->setObjectName(name);
-            return pane;
+            pane = new SkinPane(parent);
+        } else if (className == u"FlowPane") {
+            pane = new FlowPane(parent);
+        } else {
+            return QUiLoader::createWidget(className, parent, name);
         }
-        return QUiLoader::createWidget(className, parent, name);
+        pane->setObjectName(name);
+        return pane;
     }
 };
 

@@ -44,6 +44,12 @@ public:
         return fixtures::eventually([] { return std::filesystem::exists("ended"); }, 40s,
                                     "the tool to end");
     }
+    // Waits, once the tool has ended, until nothing of its process is left.
+    testing::AssertionResult collected() const {
+        const auto pid = fixtures::readRecord("arguments").pid;
+        return fixtures::eventually([pid] { return fixtures::processGone(pid); }, 20s,
+                                    "the ended tool's process to be collected");
+    }
 
 private:
     // Made absolute before the working directory changes.
@@ -68,6 +74,7 @@ TEST_P(ToolOutput, GivesTheFirstValueLineTrimmed) {
     writeFile("output", GetParam().output);
     EXPECT_EQ(ask(GetParam().query), GetParam().expected);
     ASSERT_TRUE(fake_.ended());
+    EXPECT_TRUE(fake_.collected());
     const std::vector<std::string> arguments =
         GetParam().query == Query::Cpu ? std::vector<std::string>{"cpu", "get", "ProcessorId"}
                                        : std::vector<std::string>{"diskdrive", "get", "Caption"};
@@ -124,6 +131,52 @@ TEST_P(MissingTool, IsNotTakenFromTheWorkingDirectory) {
     EXPECT_FALSE(std::filesystem::exists("arguments"));
 }
 
+struct PathCase {
+    const char* name;
+    // The entries of PATH; "<empty>" stands for the absolute path of an empty folder, "<bin>"
+    // for that of the folder holding the tool.
+    std::vector<std::string> entries;
+    bool found;
+};
+
+class SearchPath : public testing::TestWithParam<PathCase> {};
+
+// The tool lies in the working directory, the game's folder, and in its folder "bin". Empty and
+// relative entries of PATH name those, and must not be searched.
+TEST_P(SearchPath, TakesOnlyItsAbsoluteFolders) {
+    FakeTool fake;
+    std::filesystem::copy_file(fake.tool(), fake.tool("."));
+    std::filesystem::create_directory("empty");
+    std::string path;
+    const auto& entries = GetParam().entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        path += i > 0 ? std::string(1, fixtures::kPathSeparator) : "";
+        path += entries[i] == "<empty>" ? std::filesystem::absolute("empty").string()
+                : entries[i] == "<bin>" ? fake.tool().parent_path().string()
+                                        : entries[i];
+    }
+    const fixtures::SearchPathOverride override(path);
+    writeFile("output", "ProcessorId\r\nID-1\r\n");
+    EXPECT_EQ(ask(Query::Cpu), GetParam().found ? "ID-1" : "unknown") << "PATH " << path;
+    if (GetParam().found) {
+        ASSERT_TRUE(fake.ended());
+    } else {
+        EXPECT_FALSE(std::filesystem::exists("arguments")) << "the tool ran with PATH " << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, SearchPath,
+    testing::Values(PathCase{"dot", {"."}, false}, PathCase{"empty_path", {""}, false},
+                    PathCase{"empty_entry_first", {"", "<empty>"}, false},
+                    PathCase{"empty_entry_last", {"<empty>", ""}, false},
+                    PathCase{"empty_entry_between", {"<empty>", "", "<empty>"}, false},
+                    PathCase{"relative_folder", {"bin"}, false},
+                    PathCase{"dot_slash_folder", {"./bin"}, false},
+                    PathCase{
+                        "absolute_folder_after_relative_ones", {".", "", "bin", "<bin>"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(BothQueries, MissingTool, testing::Values(Query::Cpu, Query::Disk),
                          [](const auto& info) {
                              return std::string(info.param == Query::Cpu ? "cpu" : "disk");
@@ -137,7 +190,8 @@ TEST(ProcessorQuery, TakesItsLineWithoutWaitingForTheToolsEnd) {
     EXPECT_EQ(InfoUtils::getCPUSerialNumber(), "BFEBFBFF000906EA");
     EXPECT_FALSE(std::filesystem::exists("ended"));
     writeFile("go", "");
-    EXPECT_TRUE(fake.ended());
+    ASSERT_TRUE(fake.ended());
+    EXPECT_TRUE(fake.collected());
 }
 
 struct HungCase {
@@ -156,7 +210,8 @@ TEST_P(HungTool, GivesUnknownOnceTheLimitIsOver) {
     writeFile("output", GetParam().output);
     EXPECT_EQ(ask(GetParam().query), "unknown");
     writeFile("go", "");
-    EXPECT_TRUE(fake.ended());
+    ASSERT_TRUE(fake.ended());
+    EXPECT_TRUE(fake.collected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Limit, HungTool,

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "starter/assistant/GameAssistant.h"
+#include "starter/ui/Digest.h"
 #include "starter/ui/GameController.h"
 #include "starter/ui/ViewLoader.h"
 #include "tests/assistant/Fakes.h"
@@ -564,8 +565,8 @@ private slots:
     }
 
     void bytesToHexWritesTwoLowerCaseDigitsPerByte() {
-        QCOMPARE(GameController::bytesToHex(QByteArray("\x00\x0f\xa0\xff", 4)), u"000fa0ff"_qs);
-        QCOMPARE(GameController::bytesToHex({}), QString());
+        QCOMPARE(bytesToHex(QByteArray("\x00\x0f\xa0\xff", 4)), u"000fa0ff"_qs);
+        QCOMPARE(bytesToHex({}), QString());
     }
 };
 

@@ -173,6 +173,17 @@ private slots:
                                  << QSize(218, 23) << State::normal
                                  << over(blank(QSize(218, 23), QColor(0x181818)),
                                          region("text-input-small"));
+        // A field of another size shows the box's top-left part, never the box squeezed:
+        // the assistant's cureRatio is 60 wide.
+        *row("text-input, smaller")
+            << make<QLineEdit>() << QStringList{"text-input"} << QSize(100, 30) << State::normal
+            << over(blank(QSize(100, 30), QColor(0x181818)),
+                    region("text-input").copy(0, 0, 100, 30));
+        *row("text-input-small, cureRatio's size")
+            << make<QLineEdit>() << QStringList{"text-input-small"} << QSize(60, 23)
+            << State::normal
+            << over(blank(QSize(60, 23), QColor(0x181818)),
+                    region("text-input-small").copy(0, 0, 60, 23));
         *row("info-window") << make<QWidget>() << QStringList{"info-window"} << any << State::normal
                             << region("info-window");
 
@@ -257,9 +268,17 @@ private slots:
     }
 
     // The side borders turn about the centre of their place in the layout.
+    void sideBordersTurnInPlace_data() {
+        QTest::addColumn<QString>("layout");
+        for (const char* layout : {"login-view", "register-view", "servers-view", "game-view"}) {
+            QTest::newRow(layout) << QString::fromLatin1(layout);
+        }
+    }
+
     void sideBordersTurnInPlace() {
+        QFETCH(QString, layout);
         PrimaryWindow window;
-        window.switchView(QStringLiteral("login-view"));
+        window.switchView(layout);
         QCOMPARE(window.view()->findChild<QWidget*>("loginLeft")->geometry(),
                  QRect(2, 80, 40, 394));
         QCOMPARE(window.view()->findChild<QWidget*>("loginRight")->geometry(),

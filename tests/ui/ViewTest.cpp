@@ -10,9 +10,13 @@
 #include <QTest>
 #include <functional>
 
+#include "starter/ui/FlowPane.h"
+#include "starter/ui/GameController.h"
 #include "starter/ui/InfoController.h"
 #include "starter/ui/LoginController.h"
 #include "starter/ui/PrimaryWindow.h"
+#include "starter/ui/RegisterController.h"
+#include "starter/ui/ServersController.h"
 #include "starter/ui/ViewLoader.h"
 #include "tests/ui/ProgramStyle.h"
 
@@ -26,6 +30,21 @@ std::vector<Binding> bindings(ViewController& controller) {
     if (auto* info = qobject_cast<InfoController*>(&controller)) {
         return {{info->headerPane, "headerPane"}, {info->btnClose, "btnClose"}};
     }
+    if (auto* servers = qobject_cast<ServersController*>(&controller)) {
+        return {{servers->headerPane, "headerPane"},
+                {servers->btnClose, "btnClose"},
+                {servers->serversListPane, "serversListPane"}};
+    }
+    if (auto* reg = qobject_cast<RegisterController*>(&controller)) {
+        return {{reg->headerPane, "headerPane"},
+                {reg->btnClose, "btnClose"},
+                {reg->btnBack, "btnBack"},
+                {reg->btnOK, "btnOK"},
+                {reg->usernameField, "usernameField"},
+                {reg->passwordField, "passwordField"},
+                {reg->bindingField, "bindingField"},
+                {reg->messageLabel, "messageLabel"}};
+    }
     auto& login = dynamic_cast<LoginController&>(controller);
     return {{login.btnClose, "btnClose"},           {login.dragPane, "dragPane"},
             {login.usernameField, "usernameField"}, {login.passwordField, "passwordField"},
@@ -37,6 +56,12 @@ std::vector<Binding> bindings(ViewController& controller) {
 QWidget* dragHandle(ViewController& controller) {
     if (auto* info = qobject_cast<InfoController*>(&controller)) {
         return info->headerPane;
+    }
+    if (auto* servers = qobject_cast<ServersController*>(&controller)) {
+        return servers->headerPane;
+    }
+    if (auto* reg = qobject_cast<RegisterController*>(&controller)) {
+        return reg->headerPane;
     }
     return dynamic_cast<LoginController&>(controller).dragPane;
 }
@@ -66,6 +91,10 @@ private slots:
                                 << "com::kelto::starter::InfoController";
         QTest::newRow("login") << "login-view"
                                << "com::kelto::starter::LoginController";
+        QTest::newRow("servers") << "servers-view"
+                                 << "com::kelto::starter::ServersController";
+        QTest::newRow("register") << "register-view"
+                                  << "com::kelto::starter::RegisterController";
     }
 
     void loadingBindsEveryFieldToItsElement() {
@@ -98,16 +127,113 @@ private slots:
         row("info-view", "headerPane", QRect(7, 10, 325, 30));
         row("info-view", "btnClose", QRect(7 + 299, 10 + 5, 23, 23));
         row("info-view", "noticeLabel", QRect(10, 47, 319, 100));
+        // The frame the 870-wide windows share. The side borders are turned in place (see the
+        // style tests); the frame image, 828 by 417 at (21, 66), is stretched 1.17 times
+        // about its centre.
+        for (auto [layout, header] :
+             {std::pair{"login-view", "loginHeader"}, std::pair{"register-view", "headerPane"},
+              std::pair{"servers-view", "headerPane"}, std::pair{"game-view", "loginHeader"}}) {
+            row(layout, header, QRect(0, 0, 870, 80));
+            row(layout, "dragPane", QRect(17, 7, 841, 37));
+            row(layout, "btnClose", QRect(821, 22, 23, 23));
+            row(layout, "loginFooter", QRect(footer, QSize(870, 60)));
+            if (layout != std::string_view("login-view")) {
+                row(layout, "frameImage", QRect(21, 31, 828, 488));
+            }
+        }
         row("login-view", "loginBg", QRect(14, 14, 841, 509));
-        row("login-view", "dragPane", QRect(17, 7, 841, 37));
-        row("login-view", "btnClose", QRect(821, 22, 23, 23));
-        row("login-view", "loginFooter", QRect(footer, QSize(870, 60)));
         row("login-view", "btnRegiter", QRect(60, 37, 280, 89));
         row("login-view", "usernameCaption", QRect(footer + QPoint(240, -8), QSize(40, 20)));
         row("login-view", "passwordCaption", QRect(footer + QPoint(467, -7), QSize(40, 20)));
         row("login-view", "usernameField", QRect(footer + QPoint(290, -16), QSize(154, 35)));
         row("login-view", "passwordField", QRect(footer + QPoint(517, -15), QSize(154, 35)));
         row("login-view", "btnLogin", QRect(footer + QPoint(692, -16), QSize(144, 40)));
+        row("register-view", "usernameCaption", QRect(103, 116, 40, 20));
+        row("register-view", "usernameField", QRect(158, 109, 154, 35));
+        row("register-view", "passwordCaption", QRect(103, 179, 40, 20));
+        row("register-view", "passwordField", QRect(158, 172, 154, 35));
+        row("register-view", "btnOK", QRect(353, 171, 102, 38));
+        row("register-view", "btnBack", QRect(481, 170, 102, 38));
+        row("register-view", "bindingField", QRect(158, 232, 154, 35));
+        row("register-view", "messageLabel", QRect(356, 239, 225, 23));
+        row("servers-view", "serversListPane", QRect(39, 382, 789, 124));
+    }
+
+    // The style classes that give each element its look, the texts it shows and, for a label
+    // that fits its text, that the text starts at the label's place and is not cut.
+    void elementsCarryTheirStylesAndTexts_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("classes");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* layout, const char* id, QStringList classes,
+                            const char* text = "") {
+            QTest::newRow((QByteArray(layout) + " " + id).constData())
+                << QString::fromLatin1(layout) << QString::fromLatin1(id) << classes
+                << QString::fromUtf8(text);
+        };
+        for (auto [layout, root, header] :
+             {std::tuple{"login-view", "loginWindow", "loginHeader"},
+              std::tuple{"register-view", "registerWindow", "headerPane"},
+              std::tuple{"servers-view", "serversWindow", "headerPane"},
+              std::tuple{"game-view", "gameWindow", "loginHeader"}}) {
+            row(layout, root, {"login-window"});
+            row(layout, header, {"login-header"});
+            row(layout, "btnClose", {"btn-close"});
+            row(layout, "loginFooter", {"login-footer"});
+            row(layout, "loginLeft", {"login-left"});
+            row(layout, "loginRight", {"login-right"});
+        }
+        row("login-view", "loginBg", {"login-bg"});
+        row("login-view", "btnRegiter", {"reg-button"});
+        row("login-view", "usernameCaption", {"label-username"});
+        row("login-view", "passwordCaption", {"label-password"});
+        row("login-view", "usernameField", {"text-input"});
+        row("login-view", "passwordField", {"text-input"});
+        row("login-view", "btnLogin", {"btn-login"});
+        row("register-view", "usernameCaption", {"label-username"});
+        row("register-view", "passwordCaption", {"label-password"});
+        row("register-view", "usernameField", {"text-input"});
+        row("register-view", "passwordField", {"text-input"});
+        row("register-view", "bindingField", {"text-input"});
+        row("register-view", "btnOK", {"btn-ok"});
+        row("register-view", "btnBack", {"btn-back"});
+        row("register-view", "qqCaption", {}, "QQ");
+        row("register-view", "messageLabel", {});
+        row("servers-view", "serversListPane", {});
+    }
+
+    void elementsCarryTheirStylesAndTexts() {
+        QFETCH(QString, layout);
+        QFETCH(QString, id);
+        QFETCH(QStringList, classes);
+        QFETCH(QString, text);
+        View view = loadView(layout);
+        QWidget* element =
+            view.root->objectName() == id ? view.root.get() : view.root->findChild<QWidget*>(id);
+        QVERIFY2(element != nullptr, qPrintable(id));
+        QCOMPARE(element->property("styleClass").toStringList(), classes);
+        if (auto* label = qobject_cast<QLabel*>(element)) {
+            QCOMPARE(label->text(), text);
+        }
+        if (auto* button = qobject_cast<QPushButton*>(element)) {
+            // The skin draws the buttons' captions.
+            QCOMPARE(button->text(), text);
+        }
+    }
+
+    // The registration's QQ caption: alice blue, 14 pixels, drawn from its place and whole.
+    void qqCaptionFitsItsText() {
+        PrimaryWindow window;
+        window.switchView(QStringLiteral("register-view"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* caption = window.view()->findChild<QLabel*>("qqCaption");
+        QVERIFY(caption != nullptr);
+        QCOMPARE(caption->palette().color(QPalette::WindowText), QColor(0xf0f8ff));
+        QCOMPARE(caption->font().pixelSize(), 14);
+        QCOMPARE(caption->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        QVERIFY(caption->rect().contains(QRect(QPoint(0, 0), caption->sizeHint())));
     }
 
     void elementsShowWhereTheFramePutsThem() {
@@ -129,16 +255,30 @@ private slots:
     }
 
     // The password is never shown; the message waits hidden in alice blue until there is one.
-    void loginFieldsStartAsTheUserExpects() {
+    void fieldsStartAsTheUserExpects_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("login") << "login-view";
+        QTest::newRow("register") << "register-view";
+    }
+
+    void fieldsStartAsTheUserExpects() {
+        QFETCH(QString, layout);
         PrimaryWindow window;
-        window.switchView(QStringLiteral("login-view"));
+        window.switchView(layout);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto& login = dynamic_cast<LoginController&>(*window.controller());
-        QCOMPARE(login.passwordField->echoMode(), QLineEdit::Password);
-        QCOMPARE(login.usernameField->echoMode(), QLineEdit::Normal);
-        QVERIFY(!login.messageLabel->isVisible());
-        QCOMPARE(login.messageLabel->palette().color(QPalette::WindowText), QColor(0xf0f8ff));
+        QWidget* view = window.view();
+        auto* password = view->findChild<QLineEdit*>("passwordField");
+        auto* message = view->findChild<QLabel*>("messageLabel");
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        for (QLineEdit* field : view->findChildren<QLineEdit*>()) {
+            QVERIFY(field->text().isEmpty());
+            if (field != password) {
+                QCOMPARE(field->echoMode(), QLineEdit::Normal);
+            }
+        }
+        QVERIFY(!message->isVisible());
+        QCOMPARE(message->palette().color(QPalette::WindowText), QColor(0xf0f8ff));
     }
 
     void noticeShowsOnlyItsText() {
@@ -326,7 +466,8 @@ private slots:
             send(on, QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
                  Qt::NoButton);
         };
-        for (QString layout : {QStringLiteral("info-view"), QStringLiteral("login-view")}) {
+        for (QString layout : {QStringLiteral("info-view"), QStringLiteral("login-view"),
+                               QStringLiteral("servers-view"), QStringLiteral("register-view")}) {
             auto row = [&](const char* name) {
                 return &(QTest::addRow("%s: %s", qPrintable(layout), name) << layout);
             };
@@ -362,6 +503,15 @@ private slots:
                 press(handle, {100, 20});
                 drag(handle, {500, 300});
             }) << QPoint(400, 280);
+            if (layout == u"servers-view" || layout == u"register-view") {
+                // The drag pane inside the header is part of the handle: what it does not take
+                // goes on to the header.
+                *row("press and drag on the drag pane") << Gesture([=](QWidget*, QWidget* view) {
+                    auto* inner = view->findChild<QWidget*>("dragPane");
+                    press(inner, {40, 12});
+                    drag(inner, {500, 300});
+                }) << QPoint(460, 288);
+            }
         }
     }
 

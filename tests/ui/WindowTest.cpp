@@ -1,12 +1,17 @@
 // The real program on a real X display, driven with xdotool as a user would: it starts, shows
-// the notice or the login frame, follows the pointer's drag and ends by its close button.
+// the notice or the login frame, follows the pointer's drag and ends by its close button; it
+// logs in against the fake account server, shows the servers and hands one to the game; it
+// registers an account and goes back to the login.
 //
 // Administrator here means root. Run as root, the test also starts the program as the user
 // "nobody" (setpriv), from a copy of it in a temporary folder nobody can read, with HOME in a
-// folder nobody owns. Run as another user, the login row is skipped.
-// Each row leaves a screenshot of the window, alpha included, in artefacts/ of the build tree.
+// folder nobody owns. Run as another user, what needs the login window is skipped.
+// Run as root, the test has a network of its own, where the fake account server takes the
+// port the program sends to. The program's keyring is a file of the test's own.
+// Each step leaves a screenshot of the window, alpha included, in artefacts/ of the build tree.
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <tuple>
@@ -19,10 +24,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
+#include "Arguments.h"
+#include "FakeAccountServer.h"
 #include "X11Probe.h"
 
 namespace {
@@ -114,6 +122,156 @@ void giveTo(const QString& path, const std::optional<Account>& account) {
         fail("cannot hand " + path + " to nobody");
     }
 }
+
+// The program's keyring: a file in `runtime`, the folder of the user's runtime files. Nothing
+// reaches a session bus.
+void useTestKeyring(QProcessEnvironment& environment, const QString& runtime) {
+    environment.insert("SECRET_BACKEND", "file");
+    environment.insert("SECRET_FILE_TEST_PATH", runtime + "/default.keyring");
+    environment.insert("SECRET_FILE_TEST_PASSWORD", "keyring test password");
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void saveShot(const QImage& shot, const QString& name) {
+    if (!shot.save(QStringLiteral(KELTO_ARTEFACTS "/%1.png").arg(name))) {
+        fail("cannot save the screenshot " + name);
+    }
+}
+
+using com::kelto::fixtures::AccountReply;
+using com::kelto::fixtures::FakeAccountServer;
+
+// The port of the account server the program sends to, on this machine.
+constexpr std::uint16_t ACCOUNT_PORT = 7777;
+// Where the game client is looked for, under the program's working directory.
+constexpr const char* GAME_CLIENT = "Binaries/Win64/MMOGame-Win64-Shipping.exe";
+
+// The program run as root, from a folder of the test's own with a fresh home, its one window
+// on the display, and the user's pointer and keys on it.
+class Launcher {
+public:
+    explicit Launcher(const X11Probe& x11) : x11_(x11) {
+        if (!scratch_.isValid() || !QDir().mkpath(home()) || !QDir().mkpath(runtime()) ||
+            !QFile::setPermissions(runtime(),
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            fail("cannot prepare the program's folders");
+        }
+    }
+    ~Launcher() {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(5000);
+        }
+    }
+
+    QString folder() const { return scratch_.path(); }
+    QString home() const { return scratch_.filePath("home"); }
+    QString runtime() const { return scratch_.filePath("run"); }
+
+    // Puts the fake game client where the program looks for the game's.
+    void installGameClient() {
+        const QString at = scratch_.filePath(GAME_CLIENT);
+        if (!QDir().mkpath(QFileInfo(at).path()) ||
+            !QFile::copy(QStringLiteral(KELTO_FAKE_GAME_CLIENT), at)) {
+            fail("cannot install the fake game client");
+        }
+    }
+
+    // Starts the program and waits for its window's first paint.
+    void start() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home());
+        environment.insert("XDG_RUNTIME_DIR", runtime());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        useTestKeyring(environment, runtime());
+        program_.setProcessEnvironment(environment);
+        program_.setWorkingDirectory(folder());
+        program_.start(QStringLiteral(KELTO_STARTER), {});
+        if (!program_.waitForStarted(10000)) {
+            fail(program_.errorString());
+        }
+        waitFor("the program's window", 10, [&] {
+            window_ = visibleWindow();
+            return !window_.isEmpty() || !running();
+        });
+        if (window_.isEmpty()) {
+            fail("no window: " + QString::fromUtf8(program_.readAllStandardOutput()));
+        }
+        waitFor("the window's first paint", 5,
+                [&] { return qAlpha(shot().pixel(600, 300)) == 255; });
+        // Off the controls, so that none shows its look under the pointer.
+        point(QPoint(600, 300));
+    }
+
+    // The program's window that shows, or an empty text when none shows.
+    QString visibleWindow() {
+        return xdotool({"search", "--onlyvisible", "--pid", QString::number(program_.processId()),
+                        "--name", "^kelto-starter$"})
+            .section('\n', 0, 0);
+    }
+    bool running() const { return program_.state() != QProcess::NotRunning; }
+
+    QImage shot() const { return x11_.image(window_.toULong()); }
+
+    // Waits until the window's pixels in `area` are, or are no longer, those of `before`.
+    QImage awaitArea(const char* what, const QImage& before, const QRect& area, bool same) {
+        QImage now;
+        waitFor(what, 10, [&] {
+            now = shot();
+            return (distance(now.copy(area), before.copy(area)) <= 2) == same;
+        });
+        return now;
+    }
+
+    void point(QPoint at) {
+        xdotool(
+            {"mousemove", "--window", window_, QString::number(at.x()), QString::number(at.y())});
+    }
+    void click(QPoint at, const char* button = "1") {
+        point(at);
+        xdotool({"click", button});
+    }
+    // Clicks into the field at `at` and types `text` there.
+    void type(QPoint at, const QString& text) {
+        click(at);
+        xdotool({"type", "--delay", "30", text});
+    }
+
+    // How the program ended, within `seconds`.
+    int awaitExit(int seconds) {
+        if (!program_.waitForFinished(seconds * 1000)) {
+            fail(QStringLiteral("waited %1 s for the program to end").arg(seconds));
+        }
+        if (program_.exitStatus() != QProcess::NormalExit) {
+            fail("the program crashed");
+        }
+        return program_.exitCode();
+    }
+
+private:
+    const X11Probe& x11_;
+    QTemporaryDir scratch_;
+    QProcess program_;
+    QString window_;
+};
+
+// The login window's controls and places, as the program lays them out.
+const QPoint loginAccount(367, 474);
+const QPoint loginPassword(594, 475);
+const QPoint loginButton(764, 477);
+const QPoint registrationRibbon(200, 100);
+const QRect loginMessage(698, 499, 130, 13);
+// The registration window's.
+const QPoint registerAccount(235, 126);
+const QPoint registerPassword(235, 189);
+const QPoint registerQQ(235, 249);
+const QPoint registerOK(404, 190);
+const QPoint registerBack(532, 189);
+const QRect registerMessage(356, 239, 225, 23);
+// The ribbon's lower part, below the header: only the login window paints it.
+const QRect ribbonBelowHeader(60, 84, 280, 40);
+// The one server button of a list of one: centred in the list at (39, 382), 789 by 124.
+const QRect oneServerButton(371, 422, 124, 43);
 
 }  // namespace
 
@@ -209,6 +367,7 @@ private slots:
             environment.insert("HOME", homePath);
             environment.insert("XDG_RUNTIME_DIR", runtime);
             environment.insert("QT_QPA_PLATFORM", "xcb");
+            useTestKeyring(environment, runtime);
             QString executable = QStringLiteral(KELTO_STARTER);
             QStringList arguments;
             if (account) {
@@ -319,6 +478,121 @@ private slots:
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished(5000);
+        }
+    }
+
+    // A wrong password, then the right one: the message shows, then the server list; a click
+    // on the server hides the window, the game client starts, and the program runs on until
+    // the client ends.
+    void logsInAndStartsTheGame() {
+        if (::geteuid() != 0) {
+            QSKIP("the login window needs administrator rights: run the tests as root");
+        }
+        try {
+            FakeAccountServer server(ACCOUNT_PORT);
+            server.script({AccountReply::json(R"({"retcode":-1,"message":"密码错误"})"),
+                           AccountReply::json(
+                               R"({"retcode":0,"token":"wait","servers":"127.0.0.1,7000/本机"})")});
+            Launcher launcher(*x11_);
+            launcher.installGameClient();
+            launcher.start();
+            const QImage opened = launcher.shot();
+
+            launcher.type(loginAccount, "bob");
+            launcher.type(loginPassword, "wrong");
+            launcher.click(loginButton);
+            QVERIFY2(server.awaitRequests(1, std::chrono::seconds(10)), "no login came");
+            launcher.point(QPoint(600, 300));
+            const QImage failed =
+                launcher.awaitArea("the failure's message", opened, loginMessage, false);
+            saveShot(failed, "login-failed");
+
+            // The password field holds the wrong one still: it goes, the right one comes.
+            launcher.click(loginPassword);
+            xdotool({"key", "--delay", "30", "ctrl+a", "BackSpace"});
+            xdotool({"type", "--delay", "30", "secret"});
+            launcher.click(loginButton);
+            QVERIFY2(server.awaitRequests(2, std::chrono::seconds(10)), "no second login came");
+            const std::vector<com::kelto::fixtures::AccountRequest> logins = server.requests();
+            QVERIFY2(logins[0].body.starts_with("name=bob&pass=wrong&"), logins[0].body.c_str());
+            QVERIFY2(logins[1].body.starts_with("name=bob&pass=secret&"), logins[1].body.c_str());
+            launcher.point(QPoint(600, 300));
+            const QImage servers =
+                launcher.awaitArea("the server list", failed, oneServerButton, false);
+            saveShot(servers, "servers");
+            QFile remembered(launcher.home() + "/.kelto/cache");
+            QVERIFY(remembered.open(QIODevice::ReadOnly));
+            QVERIFY(remembered.readAll().startsWith("bob\n"));
+
+            launcher.click(oneServerButton.center(), "3");
+            waitFor("the window to go", 10, [&] { return launcher.visibleWindow().isEmpty(); });
+            QVERIFY(launcher.running());
+            com::kelto::fixtures::Recorded client;
+            waitFor("the game client's start", 10, [&] {
+                try {
+                    client = com::kelto::fixtures::readRecord(
+                        (launcher.folder() + "/client-arguments").toStdString());
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            });
+            QCOMPARE(client.arguments.size(), std::size_t(1));
+            QVERIFY2(QString::fromStdString(client.arguments[0])
+                         .endsWith(" /ticket:wait /AreaName:本机"),
+                     client.arguments[0].c_str());
+            // Past the watchdog's first check the game runs on.
+            QTest::qWait(4000);
+            QVERIFY(launcher.running());
+
+            ::kill(static_cast<pid_t>(client.pid), SIGKILL);
+            QCOMPARE(launcher.awaitExit(10), 0);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+
+    // A registration with letters typed into the QQ field, which takes only the digits; then
+    // back to the login window, and closed.
+    void registersAndGoesBack() {
+        if (::geteuid() != 0) {
+            QSKIP("the login window needs administrator rights: run the tests as root");
+        }
+        try {
+            FakeAccountServer server(ACCOUNT_PORT);
+            server.script({AccountReply::json("{}")});
+            Launcher launcher(*x11_);
+            launcher.start();
+            const QImage login = launcher.shot();
+
+            launcher.click(registrationRibbon);
+            launcher.point(QPoint(600, 300));
+            const QImage opened =
+                launcher.awaitArea("the registration window", login, ribbonBelowHeader, false);
+            saveShot(opened, "register");
+
+            launcher.type(registerAccount, "carol");
+            launcher.type(registerPassword, "pw");
+            launcher.type(registerQQ, "12a3");
+            launcher.click(registerOK);
+            QVERIFY2(server.awaitRequests(1, std::chrono::seconds(10)), "no registration came");
+            const std::string body = server.requests().front().body;
+            QVERIFY2(body.starts_with("name=carol&pass=pw&uin=123&"), body.c_str());
+            launcher.point(QPoint(600, 300));
+            saveShot(
+                launcher.awaitArea("the registration's message", opened, registerMessage, false),
+                "registered");
+
+            launcher.click(registerBack);
+            launcher.point(QPoint(600, 300));
+            saveShot(launcher.awaitArea("the login window", login, ribbonBelowHeader, true),
+                     "back-to-login");
+            QVERIFY(!QFile::exists(launcher.home() + "/.kelto/cache"));
+
+            launcher.click(QPoint(832, 33));
+            QCOMPARE(launcher.awaitExit(10), 0);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
         }
     }
 };

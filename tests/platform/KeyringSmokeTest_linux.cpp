@@ -1,0 +1,202 @@
+// The per-user protection against a real keyring daemon, on the session bus this test runs
+// under (dbus-run-session): launchers starting at once share one key, and a locked keyring is
+// refused without a prompt.
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/DataProtection.h"
+#include "platform/Process.h"
+#include "tests/platform/ProtectionChecks.h"
+
+extern char** environ;
+
+namespace com::kelto::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = DataProtectionError::Kind;
+
+bool secretServiceOnBus() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus == nullptr) {
+        g_error_free(error);
+        return false;
+    }
+    // Asks without starting the service: a service the bus started would be a daemon of its own,
+    // with no keyring unlocked.
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply != nullptr) {
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    return owned;
+}
+
+// A keyring daemon of the test's own, in a home folder of its own, its login keyring made and
+// unlocked with a password given on its standard input, as a desktop login does.
+class KeyringDaemon {
+public:
+    explicit KeyringDaemon(const std::filesystem::path& home) {
+        int input[2];
+        if (::pipe2(input, O_CLOEXEC) != 0) {
+            throw std::system_error(errno, std::generic_category(), "pipe");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        const std::string log = (home / "daemon.log").string();
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        const char* argv[] = {"gnome-keyring-daemon", "--foreground", "--unlock",
+                              "--components=secrets", nullptr};
+        const int failed = ::posix_spawnp(&pid_, argv[0], &actions, nullptr,
+                                          const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        if (failed != 0) {
+            ::close(input[1]);
+            throw std::system_error(failed, std::generic_category(), "gnome-keyring-daemon");
+        }
+        const std::string password = "login password";
+        const bool written = ::write(input[1], password.data(), password.size()) ==
+                             static_cast<ssize_t>(password.size());
+        ::close(input[1]);
+        if (!written) {
+            throw std::runtime_error("cannot give the keyring daemon its password");
+        }
+    }
+    KeyringDaemon(const KeyringDaemon&) = delete;
+    KeyringDaemon& operator=(const KeyringDaemon&) = delete;
+    ~KeyringDaemon() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The protection of `text` as a launcher of its own made it: the blob's bytes, none when it
+// printed none.
+class ProtectingLauncher {
+public:
+    explicit ProtectingLauncher(const std::string& text)
+        : process_(Process::start({KELTO_PROTECT_TEXT, text}, {.readOutput = true})) {}
+
+    std::vector<std::uint8_t> blob() {
+        std::string hex;
+        std::array<char, 512> chunk;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (const std::size_t got = process_->readOutput(chunk, deadline)) {
+            hex.append(chunk.data(), got);
+        }
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t at = 0; at + 1 < hex.size() && hex[at] != '\n'; at += 2) {
+            bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+        }
+        return bytes;
+    }
+
+private:
+    std::unique_ptr<Process> process_;
+};
+
+TEST(KeyringDaemonSmoke, LaunchersShareOneKeyAndALockedKeyringIsRefusedWithoutAPrompt) {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+        << "needs a session bus of its own: run it under dbus-run-session";
+    ASSERT_FALSE(secretServiceOnBus()) << "another keyring daemon is on this bus already";
+
+    fixtures::ScratchDirectory home;
+    const std::filesystem::path runtime = home.path() / "run";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::unsetenv("SECRET_BACKEND");
+    // The daemon would show its prompts there.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+
+    const KeyringDaemon daemon(home.path());
+    ASSERT_TRUE(fixtures::eventually(secretServiceOnBus, 10s, "the keyring daemon on the bus"));
+
+    // Each finds no key at first; the lock lets only one of them make it.
+    std::vector<ProtectingLauncher> launchers;
+    for (int i = 0; i < 4; ++i) {
+        launchers.emplace_back("secret " + std::to_string(i));
+    }
+    std::vector<std::vector<std::uint8_t>> blobs;
+    for (std::size_t i = 0; i < launchers.size(); ++i) {
+        blobs.push_back(launchers[i].blob());
+        ASSERT_FALSE(blobs.back().empty()) << "launcher " << i << " protected nothing";
+    }
+    for (std::size_t i = 0; i < blobs.size(); ++i) {
+        try {
+            EXPECT_EQ(unprotectData(blobs[i]), test::bytes("secret " + std::to_string(i)))
+                << "launcher " << i;
+        } catch (const DataProtectionError& error) {
+            ADD_FAILURE() << "the blob of launcher " << i << " does not open: " << error.what();
+        }
+    }
+
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    ASSERT_NE(service, nullptr) << error->message;
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    ASSERT_NE(collection, nullptr);
+    GList* objects = g_list_append(nullptr, collection);
+    ASSERT_EQ(secret_service_lock_sync(service, objects, nullptr, nullptr, &error), 1);
+    g_list_free(objects);
+    g_object_unref(collection);
+    g_object_unref(service);
+
+    // Unlocking would need the user's password: a prompt, which must not come. The keyring is
+    // refused instead, within the bound of its calls.
+    const auto before = std::chrono::steady_clock::now();
+    for (const bool protecting : {true, false}) {
+        SCOPED_TRACE(protecting ? "protect" : "unprotect");
+        try {
+            if (protecting) {
+                protectData(test::bytes("secret"));
+            } else {
+                unprotectData(blobs.front());
+            }
+            ADD_FAILURE() << "the locked keyring was used";
+        } catch (const DataProtectionError& refused) {
+            EXPECT_EQ(refused.kind, Kind::unavailable) << refused.what();
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 20s);
+}
+
+}  // namespace
+}  // namespace com::kelto::platform

@@ -1,0 +1,228 @@
+// The remembered login in the home folder's ".kelto/cache": both forms read back, the login
+// window opens with them, and a successful login is written protected, whole and owner-only,
+// or left alone when the file holds it protected already. The keyring is a file of the test's
+// own.
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/DataProtection.h"
+#include "starter/ui/LoginController.h"
+#include "starter/ui/ViewLoader.h"
+#include "tests/support/KeyringFile.h"
+#include "tests/ui/TemporaryHome.h"
+
+namespace com::kelto::starter {
+namespace {
+
+// The protected form's second line for `password`, damaged in its last byte when asked.
+QByteArray protectedLine(const QString& password, bool damaged = false) {
+    const QByteArray bytes = password.toUtf8();
+    std::vector<std::uint8_t> blob =
+        platform::protectData({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                               static_cast<std::size_t>(bytes.size())});
+    if (damaged) {
+        blob.back() ^= 0x01;
+    }
+    return QByteArray(reinterpret_cast<const char*>(blob.data()),
+                      static_cast<qsizetype>(blob.size()))
+        .toBase64();
+}
+
+}  // namespace
+
+class RememberedLoginTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir keyring;
+    std::optional<sample::TemporaryHome> home;
+
+    QString cache() const { return home->cache(); }
+
+    // A cache file readable by all, as an earlier version may have left it.
+    void writeCache(const QByteArray& content) {
+        QFile file(cache());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        QVERIFY(QFile::setPermissions(cache(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadGroup |
+                                                   QFileDevice::ReadOther));
+    }
+    QByteArray readCache() const {
+        QFile file(cache());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(keyring.isValid());
+        ::kelto::test::useKeyringFile(keyring.path().toStdString(), "keyring test password");
+    }
+
+    void init() {
+        home.emplace();
+        QVERIFY(home->isValid());
+    }
+
+    void cleanup() { home.reset(); }
+
+    // A null account: nothing is remembered. A null password: the account alone.
+    void readsTheRememberedLoginIntoTheWindow_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        const QByteArray secret = protectedLine(u"secret"_qs);
+
+        QTest::newRow("no file") << false << QByteArray() << QString() << QString();
+        QTest::newRow("empty file") << true << QByteArray("") << QString() << QString();
+        QTest::newRow("neither colon nor line feed")
+            << true << QByteArray("bob") << QString() << QString();
+        QTest::newRow("clear form")
+            << true << QByteArray("bob:secret") << u"bob"_qs << u"secret"_qs;
+        QTest::newRow("clear form, colons in the password")
+            << true << QByteArray("bob:pa:ss:") << u"bob"_qs << u"pa:ss:"_qs;
+        QTest::newRow("clear form, empty password")
+            << true << QByteArray("bob:") << u"bob"_qs << u""_qs;
+        QTest::newRow("clear form, spaces kept")
+            << true << QByteArray(" bob : pw ") << u" bob "_qs << u" pw "_qs;
+        QTest::newRow("clear form, malformed UTF-8") << true
+                                                     << QByteArray(
+                                                            "b\xff"
+                                                            "b:pw")
+                                                     << u"b\ufffdb"_qs << u"pw"_qs;
+        QTest::newRow("protected form") << true << "bob\n" + secret << u"bob"_qs << u"secret"_qs;
+        QTest::newRow("protected form, colon in the account")
+            << true << "b:b\n" + secret << u"b:b"_qs << u"secret"_qs;
+        QTest::newRow("protected form, carriage return and white space")
+            << true << "bob\r\n \t" + secret + " \r\n"
+            << u"bob"_qs << u"secret"_qs;
+        QTest::newRow("protected form, CJK")
+            << true << "玩家\n" + protectedLine(u"密码 "_qs) << u"玩家"_qs << u"密码 "_qs;
+        QTest::newRow("protected form, no Base64")
+            << true << QByteArray("bob\n!!not base64!!") << u"bob"_qs << QString();
+        QTest::newRow("protected form, damaged blob")
+            << true << "bob\n" + protectedLine(u"secret"_qs, true) << u"bob"_qs << QString();
+        QTest::newRow("protected form, empty second line")
+            << true << QByteArray("bob\n") << u"bob"_qs << QString();
+        QTest::newRow("protected form, clear password on the second line")
+            << true << QByteArray("bob\nsecret") << u"bob"_qs << QString();
+    }
+
+    void readsTheRememberedLoginIntoTheWindow() {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        if (exists) {
+            writeCache(content);
+        }
+
+        const std::optional<LoginController::CacheInfo> remembered =
+            LoginController::getCacheInfo();
+        QCOMPARE(remembered.has_value(), !account.isNull());
+        if (remembered) {
+            QCOMPARE(remembered->account, account);
+            QCOMPARE(remembered->password.has_value(), !password.isNull());
+            QCOMPARE(remembered->password.value_or(QString()), password);
+        }
+
+        const View view = loadView(QStringLiteral("login-view"));
+        const auto* login = qobject_cast<LoginController*>(view.controller);
+        QVERIFY(login != nullptr);
+        QCOMPARE(login->usernameField->text(), account.isNull() ? QString() : account);
+        QCOMPARE(login->passwordField->text(), password.isNull() ? QString() : password);
+        if (exists) {
+            QCOMPARE(readCache(), content);
+        }
+    }
+
+    // A null content: no file before.
+    void remembersASuccessfulLogin_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("rewritten");
+        const QByteArray bob = "bob\n" + protectedLine(u"secret"_qs);
+
+        QTest::newRow("no file") << true << QByteArray() << u"bob"_qs << u"secret"_qs << true;
+        QTest::newRow("no .kelto folder")
+            << false << QByteArray() << u"bob"_qs << u"secret"_qs << true;
+        QTest::newRow("empty file") << true << QByteArray("") << u"bob"_qs << u"secret"_qs << true;
+        QTest::newRow("clear form of the same login")
+            << true << QByteArray("bob:secret") << u"bob"_qs << u"secret"_qs << true;
+        QTest::newRow("clear form, colons in the password")
+            << true << QByteArray("bob:pa:ss") << u"bob"_qs << u"pa:ss"_qs << true;
+        QTest::newRow("protected form of the same login")
+            << true << bob << u"bob"_qs << u"secret"_qs << false;
+        QTest::newRow("protected form, another password")
+            << true << bob << u"bob"_qs << u"secret2"_qs << true;
+        QTest::newRow("protected form, another account")
+            << true << bob << u"alice"_qs << u"secret"_qs << true;
+        QTest::newRow("protected form whose password does not unprotect")
+            << true << "bob\n" + protectedLine(u"secret"_qs, true) << u"bob"_qs << u"secret"_qs
+            << true;
+        QTest::newRow("spaces around the password")
+            << true << QByteArray() << u"bob"_qs << u"  pass word  "_qs << true;
+        QTest::newRow("CJK") << true << QByteArray() << u"玩家"_qs << u"密码"_qs << true;
+    }
+
+    void remembersASuccessfulLogin() {
+        QFETCH(bool, folder);
+        QFETCH(QByteArray, before);
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(bool, rewritten);
+        if (!folder) {
+            QVERIFY(QDir(home->kelto()).removeRecursively());
+        }
+        if (!before.isNull()) {
+            writeCache(before);
+        }
+
+        LoginController::setCacheInfo(account, password);
+
+        const QByteArray after = readCache();
+        if (!rewritten) {
+            QCOMPARE(after, before);
+            return;
+        }
+        QVERIFY(after != before);
+        // The name, one line feed, the Base64 of the blob, nothing after it.
+        const QList<QByteArray> lines = after.split('\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], account.toUtf8());
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]+={0,2}$"))
+                     .match(QString::fromLatin1(lines[1]))
+                     .hasMatch(),
+                 lines[1].constData());
+        QVERIFY(!after.contains(password.toUtf8()));
+
+        const std::optional<LoginController::CacheInfo> remembered =
+            LoginController::getCacheInfo();
+        QVERIFY(remembered.has_value());
+        QCOMPARE(remembered->account, account);
+        QCOMPARE(remembered->password, std::optional<QString>(password));
+
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(cache()).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, 0600u);
+    }
+};
+
+}  // namespace com::kelto::starter
+
+QTEST_MAIN(com::kelto::starter::RememberedLoginTest)
+#include "RememberedLoginTest.moc"
