@@ -1,10 +1,13 @@
 // Framing a server stream against a bare loop, decoding and encoding single packets, and
-// making the registry. Prints the framing cost per packet relative to the bare loop.
+// making the registry. Prints the framing cost per packet beside the bare loop's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "bench/ServerStream.h"
 #include "protocol/packet4client/Packets.h"
@@ -103,28 +106,46 @@ BENCHMARK(decodeRoleData)->Name("decode/同步角色数据 176 bytes");
 BENCHMARK(encodeSettings)->Name("encode/激活扩展设置 128 bytes");
 BENCHMARK(makeRegistry)->Name("registry/creation")->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per item so the ratio can be printed at the end.
+// Keeps each repetition's time per item, so the framing figure can be printed at the end from
+// the repetitions themselves, not from the aggregate rows (mean, stddev, ...) that come with
+// --benchmark_repetitions. With --benchmark_report_aggregates_only only the median row is there.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end() && items->second.value > 0) {
-                nsPerItem_[run.benchmark_name()] = 1e9 / items->second.value;
+            if (run.error_occurred || items == run.counters.end() || items->second.value <= 0) {
+                continue;
+            }
+            const double ns = 1e9 / items->second.value;
+            if (run.run_type == Run::RT_Iteration) {
+                repetitions_[run.run_name.function_name].push_back(ns);
+            } else if (run.aggregate_name == "median") {
+                medians_[run.run_name.function_name] = ns;
             }
         }
     }
-    double nsPerItem(const std::string& prefix) const {
-        for (const auto& [name, ns] : nsPerItem_) {
-            if (name.rfind(prefix, 0) == 0)
-                return ns;
+
+    // Nanoseconds per item of the benchmark `name`: median, lowest, highest; empty when it did
+    // not run.
+    std::vector<double> nsPerItem(const std::string& name) const {
+        if (const auto found = repetitions_.find(name); found != repetitions_.end()) {
+            std::vector<double> ns = found->second;
+            std::sort(ns.begin(), ns.end());
+            const std::size_t half = ns.size() / 2;
+            const double median = ns.size() % 2 == 1 ? ns[half] : (ns[half - 1] + ns[half]) / 2;
+            return {median, ns.front(), ns.back()};
         }
-        return 0;
+        if (const auto found = medians_.find(name); found != medians_.end()) {
+            return {found->second, found->second, found->second};
+        }
+        return {};
     }
 
 private:
-    std::map<std::string, double> nsPerItem_;
+    std::map<std::string, std::vector<double>> repetitions_;
+    std::map<std::string, double> medians_;
 };
 
 }  // namespace
@@ -133,12 +154,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double framing = reporter.nsPerItem("framing/server stream");
-    const double bare = reporter.nsPerItem("framing/bare loop");
-    if (framing > 0 && bare > 0) {
+    const auto framing = reporter.nsPerItem("framing/server stream, 3 types wanted");
+    const auto bare = reporter.nsPerItem("framing/bare loop: number, length, step");
+    if (!framing.empty() && !bare.empty()) {
         std::printf(
-            "\nframing %.1f ns per packet, bare loop %.1f ns per packet: %.2fx (budget 3x)\n",
-            framing, bare, framing / bare);
+            "\nframing %.1f ns per packet [%.1f-%.1f], bare loop %.1f ns per packet [%.1f-%.1f]: "
+            "framing takes %.2fx the bare loop (medians over the repetitions [lowest-highest])\n",
+            framing[0], framing[1], framing[2], bare[0], bare[1], bare[2], framing[0] / bare[0]);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,8 @@
 #pragma once
 
-// A recorded-like stream of server packets for benchmarks: every server type of the
-// catalogue in a fixed pseudo-random mix, the three types the assistant listens to among them.
+// Recorded-like streams of packets for benchmarks: every type of one side of the catalogue in a
+// fixed pseudo-random mix; on the server's side the three types the assistant listens to are
+// among them.
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -11,8 +12,10 @@
 
 namespace kelto::bench {
 
-inline std::vector<std::uint8_t> serverStream(std::size_t bytes, unsigned seed = 7) {
-    const auto& types = com::kelto::protocol::serverPacketTypes();
+// At least `bytes` bytes of whole packets of `types`.
+inline std::vector<std::uint8_t> packetStream(
+    const std::vector<const com::kelto::protocol::PacketType*>& types, std::size_t bytes,
+    unsigned seed) {
     std::mt19937 random(seed);
     std::vector<std::uint8_t> stream;
     stream.reserve(bytes + 9000);
@@ -25,6 +28,14 @@ inline std::vector<std::uint8_t> serverStream(std::size_t bytes, unsigned seed =
         stream.insert(stream.end(), packet.begin(), packet.end());
     }
     return stream;
+}
+
+inline std::vector<std::uint8_t> serverStream(std::size_t bytes, unsigned seed = 7) {
+    return packetStream(com::kelto::protocol::serverPacketTypes(), bytes, seed);
+}
+
+inline std::vector<std::uint8_t> clientStream(std::size_t bytes, unsigned seed = 7) {
+    return packetStream(com::kelto::protocol::clientPacketTypes(), bytes, seed);
 }
 
 }  // namespace kelto::bench

@@ -31,10 +31,15 @@ void setBufferSizes(Socket& socket) {
     socket.set_option(asio::socket_base::receive_buffer_size(BUFFER_OPTION));
 }
 
-// Small game packets must go out at once.
+// Small game packets must go out at once. Non-blocking from here on, before the relaying
+// begins: both I/O threads start operations on a connection (the thread that read a chunk
+// starts its write, the one that completed the write the next read), and with this the
+// socket's state never changes again, so those starts only read it. Asynchronous operations
+// behave the same in either mode.
 void setOptions(tcp::socket& socket) {
     setBufferSizes(socket);
     socket.set_option(tcp::no_delay(true));
+    socket.non_blocking(true);
 }
 
 template <typename Closable>
@@ -72,10 +77,12 @@ void GameProxy::awaitTermination() {
 
 void GameProxy::addClientPacketListener(std::shared_ptr<PacketListener> listener) {
     clientDecoder_.addPacketListener(std::move(listener));
+    clientListened_ = true;
 }
 
 void GameProxy::addServerPacketListener(std::shared_ptr<PacketListener> listener) {
     serverDecoder_.addPacketListener(std::move(listener));
+    serverListened_ = true;
 }
 
 std::unique_ptr<platform::Process> GameProxy::start(ServerInfo info) {
@@ -270,7 +277,7 @@ void GameProxy::failConnecting(const std::system_error& error) {
 
 void GameProxy::onTunnelCompleted() {
     // Bytes the game client sent meanwhile waited unread on its connection; they go first.
-    clientThread_->execute([this] { readFromClient(); });
+    readFromClient();
     readFromServer();
 }
 
@@ -307,12 +314,24 @@ void GameProxy::ClientReadCompletion::completed(std::size_t bytes) const {
         proxy->shutdown();
         return;
     }
-    auto* relay = proxy;
-    relay->serverThread_->execute([relay, bytes] { relay->writeToServer(ServerWrite{{}, bytes}); });
+    proxy->relayToServer(bytes);
+    proxy->expectMore(*proxy->clientThread_, bytes);
 }
 
 void GameProxy::ClientReadCompletion::failed(const std::error_code& error) const {
     proxy->fail(error, "read from the game client");
+}
+
+void GameProxy::relayToServer(std::size_t bytes) {
+    unsigned idle = 0;
+    if (serverWriteState_.compare_exchange_strong(idle, DIRECT)) {
+        // Nothing is being written to the game server and no packet waits: the chunk leaves
+        // now. Its completion comes on Server-Thread, as every write's there does.
+        asio::async_write(*serverChannel_, asio::buffer(clientBuffer_.data(), bytes),
+                          serverWriteCompletion_);
+    } else {
+        serverThread_->execute([this, bytes] { writeToServer(ServerWrite{{}, bytes}); });
+    }
 }
 
 void GameProxy::writeToServer(ServerWrite write) {
@@ -320,12 +339,15 @@ void GameProxy::writeToServer(ServerWrite write) {
         return;
     }
     serverWrites_.push_back(std::move(write));
-    if (serverWrites_.size() == 1) {
+    // A chunk written straight from Client-Thread is not in the queue; what is queued waits for
+    // its completion as well.
+    if (!serverWriting_ && (serverWriteState_ & DIRECT) == 0) {
         startServerWrite();
     }
 }
 
 void GameProxy::startServerWrite() {
+    serverWriting_ = true;
     const ServerWrite& head = serverWrites_.front();
     // async_write goes on after a partial write until every byte is out.
     if (head.relayed > 0) {
@@ -336,28 +358,44 @@ void GameProxy::startServerWrite() {
     }
 }
 
-void GameProxy::ServerWriteCompletion::completed(std::size_t) const {
+bool GameProxy::endServerWrite() {
+    if (!serverWriting_) {
+        serverWriteState_ -= DIRECT;
+        return true;
+    }
+    serverWriting_ = false;
+    const bool relayed = serverWrites_.front().relayed > 0;
+    serverWrites_.pop_front();
+    if (!relayed) {
+        serverWriteState_ -= INJECTED;
+    }
+    return relayed;
+}
+
+// async_write completes only once every byte of the chunk or packet is out.
+void GameProxy::ServerWriteCompletion::completed(std::size_t bytes) const {
     auto* relay = proxy;
-    const std::size_t relayed = relay->serverWrites_.front().relayed;
-    relay->serverWrites_.pop_front();
-    if (relayed > 0) {
-        relay->onClientSending(relayed);
-        relay->clientThread_->execute([relay] { relay->readFromClient(); });
+    const bool relayed = relay->endServerWrite();
+    if (relayed) {
+        relay->onClientSending(bytes);
     }
     if (!relay->serverWrites_.empty()) {
         relay->startServerWrite();
+    }
+    if (relayed) {
+        relay->readFromClient();
+        relay->expectMore(*relay->serverThread_, bytes);
     }
 }
 
 void GameProxy::ServerWriteCompletion::failed(const std::error_code& error) const {
     auto* relay = proxy;
-    if (relay->serverWrites_.front().relayed > 0) {
+    if (relay->endServerWrite()) {
         relay->fail(error, "write to the game server");
         return;
     }
     // An injected packet's failure is nobody's to hear: the relay goes on, and a broken
     // connection shows in its next relayed read or write.
-    relay->serverWrites_.pop_front();
     if (!relay->serverWrites_.empty()) {
         relay->startServerWrite();
     }
@@ -368,8 +406,10 @@ void GameProxy::ServerReadCompletion::completed(std::size_t bytes) const {
         proxy->shutdown();
         return;
     }
-    auto* relay = proxy;
-    relay->clientThread_->execute([relay, bytes] { relay->writeToClient(bytes); });
+    // Only this direction writes to the game client, and its last write has completed: the
+    // chunk leaves now. Its completion comes on Client-Thread.
+    proxy->writeToClient(bytes);
+    proxy->expectMore(*proxy->serverThread_, bytes);
 }
 
 void GameProxy::ServerReadCompletion::failed(const std::error_code& error) const {
@@ -377,40 +417,65 @@ void GameProxy::ServerReadCompletion::failed(const std::error_code& error) const
 }
 
 void GameProxy::writeToClient(std::size_t bytes) {
-    if (!stopping_) {
-        asio::async_write(*clientChannel_, asio::buffer(serverBuffer_.data(), bytes),
-                          clientWriteCompletion_);
-    }
+    asio::async_write(*clientChannel_, asio::buffer(serverBuffer_.data(), bytes),
+                      clientWriteCompletion_);
 }
 
 void GameProxy::ClientWriteCompletion::completed(std::size_t bytes) const {
-    auto* relay = proxy;
-    relay->onServerReading(bytes);
-    relay->serverThread_->execute([relay] { relay->readFromServer(); });
+    proxy->onServerReading(bytes);
+    proxy->readFromServer();
+    proxy->expectMore(*proxy->clientThread_, bytes);
 }
 
 void GameProxy::ClientWriteCompletion::failed(const std::error_code& error) const {
     proxy->fail(error, "write to the game client");
 }
 
+// Half a buffer or more says the source had more waiting than a game's packets fill: a
+// transfer is on, and the chunk's next step, on the other I/O thread, and the step after it,
+// back here, follow within microseconds. Short of that the source has paused, and the thread
+// may sleep.
+bool GameProxy::inTransfer(std::size_t bytes) {
+    return bytes >= BUFFER_SIZE / 2;
+}
+
+void GameProxy::expectMore(SingleThreadExecutor& thread, std::size_t bytes) {
+    if (inTransfer(bytes)) {
+        thread.stayAwake();
+    }
+}
+
 void GameProxy::onClientSending(std::size_t bytes) {
-    submitDecode(clientDecoder_, clientBuffer_.data(), bytes);
+    submitDecode(clientDecoder_, clientListened_, *serverThread_, clientBuffer_.data(), bytes);
 }
 
 void GameProxy::onServerReading(std::size_t bytes) {
-    submitDecode(serverDecoder_, serverBuffer_.data(), bytes);
+    submitDecode(serverDecoder_, serverListened_, *clientThread_, serverBuffer_.data(), bytes);
 }
 
-void GameProxy::submitDecode(PacketDecoder& decoder, const std::uint8_t* bytes, std::size_t count) {
+void GameProxy::submitDecode(PacketDecoder& decoder, bool listened, SingleThreadExecutor& from,
+                             const std::uint8_t* bytes, std::size_t count) {
     // The chunk's own copy, taken before the buffer is read into again.
-    workerThread_->execute(
-        [this, &decoder, chunk = std::vector<std::uint8_t>(bytes, bytes + count)]() mutable {
-            try {
-                decode(decoder, chunk);
-            } catch (const std::exception& error) {
-                LogHelper::println(error);
-            }
-        });
+    auto task = [this, &decoder,
+                 chunk = std::vector<std::uint8_t>(bytes, bytes + count)]() mutable {
+        try {
+            decode(decoder, chunk);
+        } catch (const std::exception& error) {
+            LogHelper::println(error);
+        }
+    };
+    if (!listened) {
+        // The decoder only steps over its chunk, and nobody waits for that.
+        workerThread_->executeLater(std::move(task));
+    } else if (inTransfer(count)) {
+        // Decoded a batch at a time while the transfer lasts, the last batch when it ends.
+        workerThread_->executeLater(std::move(task));
+        from.stayAwake([this] { workerThread_->wake(); });
+    } else {
+        // The listeners hear of its packets within milliseconds, which nobody notices; a steady
+        // flow of chunks then wakes Worker-Thread once a nap rather than once a chunk.
+        workerThread_->executeSoon(std::move(task));
+    }
 }
 
 void GameProxy::decode(PacketDecoder& decoder, std::span<std::uint8_t> chunk) {
@@ -425,9 +490,15 @@ void GameProxy::sendToServer(const protocol::GamePacket& packet) {
     if (!serverConnected_) {
         throw std::runtime_error("no connection to the game server yet");
     }
-    serverThread_->execute([this, bytes = std::move(bytes)]() mutable {
+    // Counted before it is queued: a chunk the game client sends after this call sees it and
+    // goes out after the packet.
+    serverWriteState_ += INJECTED;
+    const bool queued = serverThread_->execute([this, bytes = std::move(bytes)]() mutable {
         writeToServer(ServerWrite{std::move(bytes), 0});
     });
+    if (!queued) {
+        serverWriteState_ -= INJECTED;
+    }
 }
 
 void GameProxy::fail(const std::error_code& error, const char* what) {
@@ -444,28 +515,40 @@ void GameProxy::shutdown() {
 }
 
 void GameProxy::stop() {
-    // Each thread closes its own sockets as its last task: tasks queued before still run, and
-    // the operations the closing aborts complete there without effect.
+    // Either I/O thread starts operations on both connections, so they close only once each of
+    // the two has run a task queued here: every completion there after it sees stopping_ and
+    // leaves the sockets alone. The second of the two closes them. Tasks queued before still
+    // run, and the operations the closing aborts complete without effect.
+    const auto quiet = [this] {
+        if (quietThreads_.fetch_add(1) == 1) {
+            closeConnections();
+        }
+    };
+    if (!clientThread_ || !serverThread_) {
+        // start() failed before both existed: no second thread to wait for.
+        quietThreads_ = 1;
+    }
     if (clientThread_) {
-        clientThread_->execute([this] {
-            closeQuietly(listener_);
-            closeQuietly(clientChannel_);
-        });
+        clientThread_->execute(quiet);
         clientThread_->shutdown();
     }
     if (serverThread_) {
-        serverThread_->execute([this] {
-            if (connectTimer_) {
-                connectTimer_->cancel();
-            }
-            closeQuietly(serverChannel_);
-        });
+        serverThread_->execute(quiet);
         serverThread_->shutdown();
     }
     if (workerThread_) {
         workerThread_->shutdown();
     }
     closed_ = true;
+}
+
+void GameProxy::closeConnections() {
+    if (connectTimer_) {
+        connectTimer_->cancel();
+    }
+    closeQuietly(serverChannel_);
+    closeQuietly(clientChannel_);
+    closeQuietly(listener_);
 }
 
 }  // namespace com::kelto::starter

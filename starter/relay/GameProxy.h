@@ -23,9 +23,11 @@ namespace com::kelto::starter {
 
 // The local TCP relay between the game client and the game server: one client connection,
 // relayed byte for byte both ways, every forwarded chunk handed to its direction's decoder.
-// Threads: "Client-Thread" runs the listener and the game-client connection, "Server-Thread"
-// the game-server connection, "Worker-Thread" the decoding and so every packet listener.
-// A socket is touched only on its own thread; work crosses threads as queued tasks.
+// Threads: "Client-Thread" runs the completions of the listener and the game-client connection,
+// "Server-Thread" those of the game-server connection, "Worker-Thread" the decoding and so every
+// packet listener. The thread that read a chunk starts its write on the other connection at
+// once, so the bytes leave without waiting for the other thread to wake; the write's completion
+// still comes on the destination's thread, which starts the next read on the source.
 class GameProxy : public GameContext {
 public:
     static constexpr int FIRST_PORT = 18071;
@@ -102,12 +104,17 @@ private:
         void failed(const std::error_code& error) const;
     };
 
-    // One write waiting for or on the game-server connection: a relayed chunk of `relayed`
+    // One write queued for or on the game-server connection: a relayed chunk of `relayed`
     // bytes at the start of clientBuffer_, or an injected packet.
     struct ServerWrite {
         std::vector<std::uint8_t> injected;
         std::size_t relayed = 0;
     };
+    // serverWriteState_: a relayed chunk's write started straight from Client-Thread and not
+    // yet completed, plus one INJECTED for each packet sendToServer has accepted and whose
+    // write has not completed.
+    static constexpr unsigned DIRECT = 1;
+    static constexpr unsigned INJECTED = 2;
 
     // The first port from 18071 on which a connection to 127.0.0.1 fails; 65536 past the end.
     static int getAvailableSocket();
@@ -123,19 +130,36 @@ private:
     void failConnecting(const std::system_error& error);
     // Server-Thread: starts the reads of both directions.
     void onTunnelCompleted();
+    // Started by either I/O thread; the completion comes on the connection's own thread.
     void readFromClient();
     void readFromServer();
+    // Client-Thread: the chunk just read goes to the game server, at once when nothing is
+    // written or waits to be written there, else behind what waits.
+    void relayToServer(std::size_t bytes);
+    // Server-Thread: the chunk just read goes to the game client at once.
     void writeToClient(std::size_t bytes);
-    // Server-Thread: queues a write; the head of the queue is the one in progress.
+    // Server-Thread: queues a write; it starts when nothing is being written.
     void writeToServer(ServerWrite write);
     void startServerWrite();
+    // Server-Thread: the write in progress has ended; whether it was a relayed chunk.
+    bool endServerWrite();
+    // Whether a chunk of `bytes` is part of a transfer, whose next chunk follows at once.
+    static bool inTransfer(std::size_t bytes);
+    // On `thread`, after a step of a chunk of `bytes`: keeps the thread awake for what follows
+    // in a transfer.
+    static void expectMore(SingleThreadExecutor& thread, std::size_t bytes);
     // The hand-offs of the chunk just forwarded to its decoder.
     void onClientSending(std::size_t bytes);
     void onServerReading(std::size_t bytes);
-    void submitDecode(PacketDecoder& decoder, const std::uint8_t* bytes, std::size_t count);
+    // Queues the decode task of a forwarded chunk, on `from`, the thread that forwarded it;
+    // `listened`: the decoder has listeners.
+    void submitDecode(PacketDecoder& decoder, bool listened, SingleThreadExecutor& from,
+                      const std::uint8_t* bytes, std::size_t count);
     std::unique_ptr<platform::Process> startupGameProcess(int port);
     // Steps of shutdown() after its line.
     void stop();
+    // The last step of stop(), on whichever I/O thread is the second to reach it.
+    void closeConnections();
     // A failure of the relay's own I/O: printed, then shutdown().
     void fail(const std::error_code& error, const char* what);
 
@@ -143,6 +167,9 @@ private:
     // Set as shutdown begins: what completes afterwards is an aborted operation.
     std::atomic<bool> stopping_{false};
     std::atomic<bool> serverConnected_{false};
+    // Whether a listener was added to the decoder of each side.
+    std::atomic<bool> clientListened_{false};
+    std::atomic<bool> serverListened_{false};
     std::optional<ServerInfo> info_;
     // Declared before the sockets, so the sockets go first when the relay is dropped.
     std::unique_ptr<SingleThreadExecutor> clientThread_;
@@ -155,7 +182,12 @@ private:
     std::array<std::uint8_t, BUFFER_SIZE> serverBuffer_{};
     std::optional<asio::steady_timer> connectTimer_;
     bool connectTimedOut_ = false;
+    // Server-Thread only: the queued writes, the head in progress while serverWriting_.
     std::deque<ServerWrite> serverWrites_;
+    bool serverWriting_ = false;
+    std::atomic<unsigned> serverWriteState_{0};
+    // The I/O threads that have run their task of stop(); the second closes the connections.
+    std::atomic<int> quietThreads_{0};
     PacketDecoder clientDecoder_;
     PacketDecoder serverDecoder_;
     ServerReadCompletion serverReadCompletion_;

@@ -1,7 +1,8 @@
 #include "starter/relay/SingleThreadExecutor.h"
 
-#include <chrono>
 #include <exception>
+
+#include <asio/post.hpp>
 
 #include "starter/codec/LogHelper.h"
 
@@ -19,39 +20,156 @@ SingleThreadExecutor::~SingleThreadExecutor() {
     }
 }
 
-void SingleThreadExecutor::run() {
-    for (;;) {
+bool SingleThreadExecutor::submit(Task task, Urgency urgency) {
+    std::unique_lock lock(mutex_);
+    if (!accepting_) {
+        return false;
+    }
+    tasks_.push_back(std::move(task));
+    if (draining_ || (urgency == Urgency::Soon && napping_) ||
+        (urgency == Urgency::Later && ++later_ < LATER_LIMIT)) {
+        return true;
+    }
+    draining_ = true;
+    drainingSoon_ = urgency == Urgency::Soon;
+    later_ = 0;
+    lock.unlock();
+    asio::post(context_, [this] { drain(); });
+    return true;
+}
+
+void SingleThreadExecutor::wake() {
+    std::unique_lock lock(mutex_);
+    if (draining_ || tasks_.empty()) {
+        return;
+    }
+    draining_ = true;
+    lock.unlock();
+    asio::post(context_, [this] { drain(); });
+}
+
+void SingleThreadExecutor::drain() {
+    std::deque<Task> batch;
+    {
+        const std::lock_guard lock(mutex_);
+        batch.swap(tasks_);
+        later_ = 0;
+    }
+    for (Task& task : batch) {
         try {
-            runSpinning();
-            return;
+            task();
         } catch (const std::exception& error) {
             LogHelper::println(error);
         }
     }
+    {
+        const std::lock_guard lock(mutex_);
+        if (tasks_.empty()) {
+            draining_ = false;
+            if (std::exchange(drainingSoon_, false)) {
+                napIfSteady();
+            }
+            return;
+        }
+    }
+    asio::post(context_, [this] { drain(); });
 }
 
-// After each handler the thread looks for the next one for a short while before it sleeps:
-// in a relay the next completion is usually a few microseconds away (the other thread's
-// hand-off, the peer's answer), and waking a sleeping thread costs more than that.
-void SingleThreadExecutor::runSpinning() {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto spin = std::chrono::microseconds(100);
-    while (context_.run_one() > 0) {
-        for (auto until = Clock::now() + spin; Clock::now() < until;) {
-            if (context_.poll_one() > 0) {
-                until = Clock::now() + spin;
-            } else if (context_.stopped()) {
-                return;
+void SingleThreadExecutor::napIfSteady() {
+    const auto now = Clock::now();
+    // A second drain for executeSoon() within SOON, or a nap that brought tasks: they come
+    // steadily, and are taken a nap at a time.
+    if (napping_ || now - lastSoon_ < SOON) {
+        napping_ = true;
+        napEnd_ = now + SOON;
+    }
+    lastSoon_ = now;
+}
+
+void SingleThreadExecutor::endNap() {
+    {
+        const std::lock_guard lock(mutex_);
+        napEnd_ = {};
+        if (draining_ || tasks_.empty()) {
+            napping_ = false;
+            return;
+        }
+        // Still napping while the drain runs: it decides on the next nap.
+        draining_ = true;
+        drainingSoon_ = true;
+    }
+    drain();
+}
+
+// The thread sleeps whenever it has nothing to do, unless what just ran expects its successor
+// within microseconds: a game's traffic pauses for milliseconds at a time, and a thread that
+// looked for work meanwhile would take a processor from the game. A napping thread sleeps the
+// same way, until its nap ends.
+void SingleThreadExecutor::run() {
+    for (;;) {
+        try {
+            for (;;) {
+                const bool napping = napEnd_ != Clock::time_point{};
+                if ((napping ? context_.run_one_until(napEnd_) : context_.run_one()) > 0) {
+                    awaitNext();
+                } else if (napping && !context_.stopped()) {
+                    endNap();
+                } else {
+                    return;
+                }
             }
+        } catch (const std::exception& error) {
+            LogHelper::println(error);
+        }
+        // A failure that broke off a while awake still leaves what was to run before sleeping.
+        if (beforeSleep_) {
+            std::exchange(beforeSleep_, {})();
         }
     }
 }
 
-void SingleThreadExecutor::shutdown() {
-    if (accepting_.exchange(false)) {
-        // Queued behind every accepted task, so those still run first.
-        asio::post(context_, [this] { work_.reset(); });
+void SingleThreadExecutor::stayAwake(std::function<void()> beforeSleep) {
+    stayAwake_ = true;
+    if (beforeSleep) {
+        beforeSleep_ = std::move(beforeSleep);
     }
+}
+
+void SingleThreadExecutor::awaitNext() {
+    using Clock = std::chrono::steady_clock;
+    auto until = Clock::now() + STAY_AWAKE;
+    while (stayAwake_) {
+        stayAwake_ = false;
+        // Runs whatever comes meanwhile, socket events among it; what asks again starts the
+        // wait anew.
+        while (!stayAwake_ && Clock::now() < until) {
+            if (context_.poll_one() == 0 && context_.stopped()) {
+                return;
+            }
+        }
+        until = Clock::now() + STAY_AWAKE;
+    }
+    if (beforeSleep_) {
+        std::exchange(beforeSleep_, {})();
+    }
+}
+
+void SingleThreadExecutor::shutdown() {
+    std::unique_lock lock(mutex_);
+    if (!accepting_) {
+        return;
+    }
+    accepting_ = false;
+    // Tasks left by executeLater() run now.
+    const bool wake = !tasks_.empty() && !draining_;
+    draining_ = draining_ || wake;
+    lock.unlock();
+    if (wake) {
+        asio::post(context_, [this] { drain(); });
+    }
+    // Queued behind the tasks, so those still run first; a drain() that posts itself again
+    // still runs, since the context runs on while it has handlers.
+    asio::post(context_, [this] { work_.reset(); });
 }
 
 void SingleThreadExecutor::awaitTermination() {

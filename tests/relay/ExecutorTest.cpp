@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -52,6 +54,149 @@ TEST(SingleThreadExecutor, RunsTasksInOrderOnItsThreadAndStopsInTheOrderlyWay) {
     std::iota(expected.begin(), expected.end(), 0);
     EXPECT_EQ(ran, expected);
     EXPECT_EQ(threads, std::vector<std::string>(100, "Worker-Thread"));
+}
+
+// What lets the tasks queued by executeLater() run.
+enum class Release { ByExecute, ByWake, ByLimit, ByShutdown };
+
+struct LaterCase {
+    const char* name;
+    Release release;
+};
+
+class ExecuteLater : public testing::TestWithParam<LaterCase> {};
+
+TEST_P(ExecuteLater, RunsTheTasksInTheirPlaceOnceReleased) {
+    const Release release = GetParam().release;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> ran;
+    std::vector<std::string> threads;
+    const auto task = [&](int i) {
+        return [&, i] {
+            const std::lock_guard hold(lock);
+            ran.push_back(i);
+            threads.push_back(platform::currentThreadName());
+            changed.notify_all();
+        };
+    };
+    SingleThreadExecutor executor(NamedThreadFactory("Worker-Thread"));
+    const int later =
+        release == Release::ByLimit ? static_cast<int>(SingleThreadExecutor::LATER_LIMIT) : 3;
+    for (int i = 0; i < later; ++i) {
+        ASSERT_TRUE(executor.executeLater(task(i)));
+    }
+    int expected = later;
+    switch (release) {
+        case Release::ByExecute:
+            ASSERT_TRUE(executor.execute(task(expected++)));
+            break;
+        case Release::ByWake:
+            executor.wake();
+            break;
+        case Release::ByLimit:
+            break;
+        case Release::ByShutdown:
+            executor.shutdown();
+            EXPECT_FALSE(executor.executeLater(task(-1)));
+            executor.awaitTermination();
+            break;
+    }
+    std::unique_lock hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, 20s, [&] { return ran.size() >= std::size_t(expected); }))
+        << "waited for the tasks left for later to run";
+
+    std::vector<int> order(static_cast<std::size_t>(expected));
+    std::iota(order.begin(), order.end(), 0);
+    EXPECT_EQ(ran, order);
+    EXPECT_EQ(threads, std::vector<std::string>(order.size(), "Worker-Thread"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, ExecuteLater,
+                         testing::Values(LaterCase{"by_a_task_queued_to_run_now",
+                                                   Release::ByExecute},
+                                         LaterCase{"by_a_wake", Release::ByWake},
+                                         LaterCase{"by_reaching_the_limit", Release::ByLimit},
+                                         LaterCase{"by_the_stop", Release::ByShutdown}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What ends the nap that tasks for soon coming one after another put the thread in.
+enum class NapEnd { ByItself, ByExecute, ByShutdown };
+
+struct SoonCase {
+    const char* name;
+    NapEnd end;
+};
+
+class ExecuteSoon : public testing::TestWithParam<SoonCase> {};
+
+TEST_P(ExecuteSoon, RunsWhatComesWhileTheThreadNapsInItsPlace) {
+    const NapEnd end = GetParam().end;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> ran;
+    std::vector<std::string> threads;
+    const auto task = [&](int i) {
+        return [&, i] {
+            const std::lock_guard hold(lock);
+            ran.push_back(i);
+            threads.push_back(platform::currentThreadName());
+            changed.notify_all();
+        };
+    };
+    const auto awaitRan = [&](int count) {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, 20s, [&] { return ran.size() >= std::size_t(count); });
+    };
+    SingleThreadExecutor executor(NamedThreadFactory("Worker-Thread"));
+    // Two of them in turns of their own, well within SOON of each other: the thread naps after
+    // the second. Each pause lets a turn end, so that what follows comes after it; should the
+    // thread be slower than that, it only takes what follows at once instead.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(executor.executeSoon(task(i)));
+        ASSERT_TRUE(awaitRan(i + 1)) << "waited for task " << i << " for soon to run";
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(executor.executeSoon(task(2)));
+    ASSERT_TRUE(executor.executeLater(task(3)));
+    ASSERT_TRUE(executor.executeSoon(task(4)));
+    int expected = 5;
+    switch (end) {
+        case NapEnd::ByItself:
+            break;
+        case NapEnd::ByExecute:
+            ASSERT_TRUE(executor.execute(task(expected++)));
+            break;
+        case NapEnd::ByShutdown:
+            executor.shutdown();
+            EXPECT_FALSE(executor.executeSoon(task(-1)));
+            executor.awaitTermination();
+            break;
+    }
+    ASSERT_TRUE(awaitRan(expected)) << "waited for what came during the nap to run";
+
+    std::vector<int> order(static_cast<std::size_t>(expected));
+    std::iota(order.begin(), order.end(), 0);
+    const std::lock_guard hold(lock);
+    EXPECT_EQ(ran, order);
+    EXPECT_EQ(threads, std::vector<std::string>(order.size(), "Worker-Thread"));
+}
+
+INSTANTIATE_TEST_SUITE_P(NapEnds, ExecuteSoon,
+                         testing::Values(SoonCase{"by_itself", NapEnd::ByItself},
+                                         SoonCase{"by_a_task_queued_to_run_now", NapEnd::ByExecute},
+                                         SoonCase{"by_the_stop", NapEnd::ByShutdown}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SingleThreadExecutor, RunsWhatWaitsForItsSleepOnceNothingMoreComes) {
+    std::promise<std::string> slept;
+    SingleThreadExecutor executor(NamedThreadFactory("Client-Thread"));
+    ASSERT_TRUE(executor.execute(
+        [&] { executor.stayAwake([&] { slept.set_value(platform::currentThreadName()); }); }));
+    auto name = slept.get_future();
+    ASSERT_EQ(name.wait_for(20s), std::future_status::ready)
+        << "waited for the thread to give up staying awake";
+    EXPECT_EQ(name.get(), "Client-Thread");
 }
 
 using Clock = std::chrono::steady_clock;

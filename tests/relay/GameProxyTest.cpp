@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <numeric>
 #include <optional>
 #include <thread>
 
@@ -58,6 +60,73 @@ Bytes ingots(int count) {
     return packed(packet);
 }
 
+using Ingots = protocol::packet4server::商城功能::同步元宝数量;
+using Settings = protocol::packet4client::外置扩展::激活扩展设置;
+
+Settings settingsNumbered(int number) {
+    Settings settings;
+    settings.通用配置 = number;
+    settings.额外数据 = "召唤列表";
+    return settings;
+}
+
+// Writes down one number of each packet it is handed, and the thread it came on.
+template <typename Packet, auto Field>
+struct NumberListener : PacketListenerOf<Packet> {
+    void handle(const Packet& packet) override {
+        const std::lock_guard lock(mutex);
+        numbers.push_back(packet.*Field);
+        threads.push_back(platform::currentThreadName());
+    }
+    std::size_t size() {
+        const std::lock_guard lock(mutex);
+        return numbers.size();
+    }
+    std::mutex mutex;
+    std::vector<int> numbers;
+    std::vector<std::string> threads;
+};
+using IngotsListener = NumberListener<Ingots, &Ingots::元宝数量>;
+using SettingsListener = NumberListener<Settings, &Settings::通用配置>;
+
+std::vector<int> numbersUpTo(int count) {
+    std::vector<int> numbers(static_cast<std::size_t>(count));
+    std::iota(numbers.begin(), numbers.end(), 0);
+    return numbers;
+}
+
+// The relay while its game client streams randomBytes(kStream, seed) to the game server.
+class RelayStreaming : public RelayTest {
+protected:
+    static constexpr std::size_t kStream = 4 << 20;
+
+    // Starts the relay and waits for `flowing` bytes of the stream at the server.
+    void startStream(std::uint32_t seed, std::size_t flowing) {
+        up_ = fixtures::randomBytes(kStream, seed);
+        installGameClient();
+        game_ = proxy_.start(
+            ServerInfo("一区", "127.0.0.1", server_.port(),
+                       "stream-" + std::to_string(kStream) + "-" + std::to_string(seed)));
+        ASSERT_TRUE(game_);
+        ASSERT_TRUE(server_.awaitConnection(20s))
+            << "waited for the relay to connect to the server";
+        ASSERT_TRUE(server_.awaitReceived(flowing, 20s)) << "waited for the stream to flow";
+    }
+    // Waits for the stream and `injected` more bytes at the server, then ends the relay.
+    void finishStream(std::size_t injected) {
+        ASSERT_TRUE(server_.awaitReceived(kStream + injected, 60s))
+            << "waited for the stream and the packets";
+        server_.close();
+        ASSERT_TRUE(eventually([&] { return proxy_.decodedBytes() >= kStream; }, 10s,
+                               "every chunk at its decoder"));
+    }
+
+    FakeGameServer server_;
+    RecordingProxy proxy_;
+    std::unique_ptr<platform::Process> game_;
+    Bytes up_;
+};
+
 TEST_F(RelayTest, RelaysSeveralMebibytesBothWaysAtOnceByteForByte) {
     constexpr std::size_t kEachWay = 3 << 20;
     const Bytes up = fixtures::randomBytes(kEachWay, 1);
@@ -94,46 +163,48 @@ TEST_F(RelayTest, RelaysSeveralMebibytesBothWaysAtOnceByteForByte) {
     EXPECT_EQ(countOf(log(), "GameProxy Shutdown(Server-Thread)"), 1);
 }
 
-TEST_F(RelayTest, InjectsAPacketWholeBetweenTwoRelayedChunks) {
-    constexpr std::size_t kStream = 4 << 20;
-    const Bytes up = fixtures::randomBytes(kStream, 7);
+// The relay with a listener of 同步元宝数量 on the server's side, its game client echoing.
+class RelayEchoingIngots : public RelayTest {
+protected:
+    void SetUp() override {
+        RelayTest::SetUp();
+        proxy_.addServerPacketListener(listener_);
+        ASSERT_TRUE(startEchoing(proxy_, server_, game_));
+    }
+
+    FakeGameServer server_;
+    GameProxy proxy_;
+    std::shared_ptr<IngotsListener> listener_ = std::make_shared<IngotsListener>();
+    std::unique_ptr<platform::Process> game_;
+};
+
+TEST_F(RelayStreaming, InjectsAPacketWholeBetweenTwoRelayedChunks) {
     protocol::packet4client::外置扩展::激活扩展设置 settings;
     settings.通用配置 = 0x01020304;
     settings.职业配置 = 5;
     settings.额外数据 = "召唤列表";
     // Encoded once before, so the registry is loaded before the stream flows.
     const Bytes packet = packed(settings);
-    installGameClient();
-    FakeGameServer server;
-    RecordingProxy proxy;
-    const auto client = proxy.start(
-        ServerInfo("一区", "127.0.0.1", server.port(), "stream-" + std::to_string(kStream) + "-7"));
-    ASSERT_TRUE(client);
-    ASSERT_TRUE(server.awaitConnection(20s)) << "waited for the relay to connect to the server";
-    ASSERT_TRUE(server.awaitReceived(256 << 10, 20s)) << "waited for the stream to flow";
+    ASSERT_NO_FATAL_FAILURE(startStream(7, 256 << 10));
     // The server stops reading, so the relay is in the middle of the stream when the packet comes.
-    server.pause();
-    proxy.sendToServer(settings);
-    server.resume();
-    ASSERT_TRUE(server.awaitReceived(kStream + packet.size(), 60s))
-        << "waited for the stream and the packet";
-    server.close();
-    ASSERT_TRUE(eventually([&] { return proxy.decodedBytes() >= kStream; }, 10s,
-                           "every chunk at its decoder"));
+    server_.pause();
+    proxy_.sendToServer(settings);
+    server_.resume();
+    ASSERT_NO_FATAL_FAILURE(finishStream(packet.size()));
 
-    const Bytes received = server.received();
+    const Bytes received = server_.received();
     EXPECT_EQ(received.size(), kStream + packet.size());
     std::size_t boundary = 0;
     std::optional<std::size_t> packetAt;
-    for (const auto& chunk : proxy.chunks()) {
+    for (const auto& chunk : proxy_.chunks()) {
         boundary += chunk.bytes.size();
         if (boundary >= kStream || received.size() != kStream + packet.size()) {
             break;
         }
-        Bytes expected(up.begin(), up.begin() + static_cast<std::ptrdiff_t>(boundary));
+        Bytes expected(up_.begin(), up_.begin() + static_cast<std::ptrdiff_t>(boundary));
         expected.insert(expected.end(), packet.begin(), packet.end());
-        expected.insert(expected.end(), up.begin() + static_cast<std::ptrdiff_t>(boundary),
-                        up.end());
+        expected.insert(expected.end(), up_.begin() + static_cast<std::ptrdiff_t>(boundary),
+                        up_.end());
         if (received == expected) {
             packetAt = boundary;
             break;
@@ -142,55 +213,120 @@ TEST_F(RelayTest, InjectsAPacketWholeBetweenTwoRelayedChunks) {
     EXPECT_TRUE(packetAt) << "the packet is not whole between two relayed chunks inside the stream";
 }
 
-TEST_F(RelayTest, HandsServerPacketsToListenersOnWorkerThreadAndGoesOnAfterADecodeFailure) {
-    using Packet = protocol::packet4server::商城功能::同步元宝数量;
-    struct Listener : PacketListenerOf<Packet> {
-        void handle(const Packet& packet) override {
-            const std::lock_guard lock(mutex);
-            counts.push_back(packet.元宝数量);
-            threads.push_back(platform::currentThreadName());
-        }
-        std::size_t size() {
-            const std::lock_guard lock(mutex);
-            return counts.size();
-        }
-        std::mutex mutex;
-        std::vector<int> counts;
-        std::vector<std::string> threads;
-    };
-    installGameClient();
-    FakeGameServer server;
-    GameProxy proxy;
-    auto listener = std::make_shared<Listener>();
-    proxy.addServerPacketListener(listener);
-    const auto client = proxy.start(ServerInfo("一区", "127.0.0.1", server.port(), "echo"));
-    ASSERT_TRUE(client);
-    ASSERT_TRUE(server.awaitConnection(20s)) << "waited for the relay to connect to the server";
-
+TEST_F(RelayEchoingIngots,
+       HandsServerPacketsToListenersOnWorkerThreadAndGoesOnAfterADecodeFailure) {
     // One chunk: a packet, an unknown packet number, and a packet the failure leaves undecoded.
     Bytes first = ingots(1);
     first.insert(first.end(), {0xFF, 0xFF, 0x00, 0x00});
     const Bytes dropped = ingots(99);
     first.insert(first.end(), dropped.begin(), dropped.end());
-    server.send(first);
-    ASSERT_TRUE(server.awaitReceived(first.size(), 10s))
+    server_.send(first);
+    ASSERT_TRUE(server_.awaitReceived(first.size(), 10s))
         << "waited for the first chunk to come back from the client";
-    ASSERT_TRUE(
-        eventually([&] { return listener->size() >= 1; }, 10s, "the first packet at the listener"));
+    ASSERT_TRUE(eventually([&] { return listener_->size() >= 1; }, 10s,
+                           "the first packet at the listener"));
     const Bytes second = ingots(2);
-    server.send(second);
-    ASSERT_TRUE(server.awaitReceived(first.size() + second.size(), 10s))
+    server_.send(second);
+    ASSERT_TRUE(server_.awaitReceived(first.size() + second.size(), 10s))
         << "waited for the second chunk's echo";
-    ASSERT_TRUE(eventually([&] { return listener->size() >= 2; }, 10s,
+    ASSERT_TRUE(eventually([&] { return listener_->size() >= 2; }, 10s,
                            "the second packet at the listener"));
 
     Bytes both = first;
     both.insert(both.end(), second.begin(), second.end());
-    EXPECT_TRUE(sameBytes(server.received(), both));
-    EXPECT_EQ(listener->counts, (std::vector<int>{1, 2}));
-    EXPECT_EQ(listener->threads, (std::vector<std::string>{"Worker-Thread", "Worker-Thread"}));
-    EXPECT_FALSE(proxy.isClosed());
+    EXPECT_TRUE(sameBytes(server_.received(), both));
+    EXPECT_EQ(listener_->numbers, (std::vector<int>{1, 2}));
+    EXPECT_EQ(listener_->threads, (std::vector<std::string>{"Worker-Thread", "Worker-Thread"}));
+    EXPECT_FALSE(proxy_.isClosed());
     EXPECT_GE(countOf(log(), "未知编号:65535"), 1);
+}
+
+TEST_F(RelayStreaming, InjectsEveryPacketWholeAndInRequestOrderWhileTheClientStreams) {
+    constexpr int kPackets = 40;
+    std::vector<Bytes> packets;
+    for (int i = 0; i < kPackets; ++i) {
+        packets.push_back(packed(settingsNumbered(i)));
+    }
+    ASSERT_NO_FATAL_FAILURE(startStream(9, 64 << 10));
+    // Packets come while chunks are written, while the server holds the writes back, and while
+    // nothing is written.
+    for (int i = 0; i < kPackets; ++i) {
+        if (i % 8 == 0) {
+            server_.pause();
+        }
+        proxy_.sendToServer(settingsNumbered(i));
+        if (i % 8 == 3) {
+            server_.resume();
+        }
+        std::this_thread::sleep_for(200us);
+    }
+    server_.resume();
+    ASSERT_NO_FATAL_FAILURE(finishStream(kPackets * packets.front().size()));
+
+    // The relayed chunks, in order, with the packets between them.
+    const Bytes received = server_.received();
+    ASSERT_EQ(received.size(), kStream + kPackets * packets.front().size());
+    std::vector<Chunk> chunks = proxy_.chunks();
+    std::erase_if(chunks, [](const Chunk& c) { return c.decoder != "Tunnel Client Decoder"; });
+    EXPECT_TRUE(sameBytes(joined(chunks, "Tunnel Client Decoder"), up_));
+    std::size_t at = 0;
+    std::size_t next = 0;
+    const auto packetsHere = [&] {
+        while (next < packets.size() && received.size() - at >= packets[next].size() &&
+               std::equal(packets[next].begin(), packets[next].end(),
+                          received.begin() + static_cast<std::ptrdiff_t>(at))) {
+            at += packets[next++].size();
+        }
+    };
+    for (const Chunk& chunk : chunks) {
+        packetsHere();
+        ASSERT_TRUE(received.size() - at >= chunk.bytes.size() &&
+                    std::equal(chunk.bytes.begin(), chunk.bytes.end(),
+                               received.begin() + static_cast<std::ptrdiff_t>(at)))
+            << "the chunk at " << at << " is not whole where it belongs; " << next
+            << " packets seen before it";
+        at += chunk.bytes.size();
+    }
+    packetsHere();
+    EXPECT_EQ(next, packets.size()) << "packets missing or out of order";
+    EXPECT_EQ(at, received.size());
+}
+
+// A side without listeners has its chunks decoded when convenient; one with a listener at once.
+TEST_F(RelayTest, DecodesTheClientsChunksWhileRelayingOnceTheClientSideHasAListener) {
+    FakeGameServer server;
+    RecordingProxy proxy;
+    proxy.addClientPacketListener(std::make_shared<SettingsListener>());
+    std::unique_ptr<platform::Process> client;
+    ASSERT_TRUE(startEchoing(proxy, server, client));
+
+    // The echoing client sends the packet back, so it travels the client's direction.
+    const Bytes packet = packed(settingsNumbered(7));
+    server.send(packet);
+    ASSERT_TRUE(eventually(
+        [&] { return joined(proxy.chunks(), "Tunnel Client Decoder").size() >= packet.size(); },
+        10s, "the client's chunk at its decoder"));
+
+    EXPECT_TRUE(sameBytes(joined(proxy.chunks(), "Tunnel Client Decoder"), packet));
+    EXPECT_FALSE(proxy.isClosed());
+}
+
+TEST_F(RelayEchoingIngots, DecodesATransferToItsLastPacketWhileItStaysOpen) {
+    // Six buffers' worth, so the transfer ends with a full chunk and nothing after it.
+    constexpr int kPackets = 6 * GameProxy::BUFFER_SIZE / 6;
+    Bytes transfer;
+    for (int i = 0; i < kPackets; ++i) {
+        const Bytes packet = ingots(i);
+        transfer.insert(transfer.end(), packet.begin(), packet.end());
+    }
+    server_.send(transfer);
+    ASSERT_TRUE(server_.awaitReceived(transfer.size(), 20s))
+        << "waited for the transfer to come back from the client";
+    ASSERT_TRUE(eventually([&] { return listener_->size() >= std::size_t(kPackets); }, 10s,
+                           "every packet of the transfer at the listener"));
+
+    EXPECT_EQ(listener_->numbers, numbersUpTo(kPackets));
+    EXPECT_FALSE(proxy_.isClosed());
 }
 
 // How the game server's side of a closing test behaves.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Arguments.h"
+#include "FakeGameServer.h"
 #include "TestSupport.h"
 #include "platform/ThreadName.h"
 #include "starter/relay/GameProxy.h"
@@ -105,6 +106,21 @@ protected:
         std::filesystem::create_directories(
             std::filesystem::path(GameProxy::GAME_CLIENT).parent_path());
         std::filesystem::copy_file(client_, GameProxy::GAME_CLIENT);
+    }
+
+    // Starts `proxy` towards `server` with a game client that sends back whatever the server
+    // sends, and waits for the relay's connection to the server.
+    testing::AssertionResult startEchoing(GameProxy& proxy, fixtures::FakeGameServer& server,
+                                          std::unique_ptr<platform::Process>& client) {
+        installGameClient();
+        client = proxy.start(ServerInfo("一区", "127.0.0.1", server.port(), "echo"));
+        if (!client) {
+            return testing::AssertionFailure() << "the relay did not start";
+        }
+        if (!server.awaitConnection(std::chrono::seconds(20))) {
+            return testing::AssertionFailure() << "waited 20 s for the relay to connect";
+        }
+        return testing::AssertionSuccess();
     }
 
     // What the fake client recorded of its start.
