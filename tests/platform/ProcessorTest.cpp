@@ -22,25 +22,24 @@ void onNewThread(const std::function<void()>& body) {
     std::thread(body).join();
 }
 
-// Whether the calling thread keeps to `processor` over a few sleeps, each a chance to move.
-bool staysOn(int processor) {
+// Whether the calling thread keeps on `processor` (or off it) over a few sleeps, each a chance
+// to move.
+bool keeps(bool on, int processor) {
     for (int i = 0; i < 5; ++i) {
         std::this_thread::sleep_for(1ms);
-        if (currentProcessor() != processor) {
+        if ((currentProcessor() == processor) != on) {
             return false;
         }
     }
     return true;
 }
 
+bool staysOn(int processor) {
+    return keeps(true, processor);
+}
+
 bool staysOff(int processor) {
-    for (int i = 0; i < 5; ++i) {
-        std::this_thread::sleep_for(1ms);
-        if (currentProcessor() == processor) {
-            return false;
-        }
-    }
-    return true;
+    return keeps(false, processor);
 }
 
 TEST(Placement, OnlyKeepsTheThreadOnItsProcessorAndElsewhereMovesItOff) {
