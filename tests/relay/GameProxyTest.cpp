@@ -50,9 +50,12 @@ testing::AssertionResult sameBytes(const Bytes& actual, const Bytes& expected) {
                                        << ", the first difference at " << (at - actual.begin());
 }
 
-// What a decoder got of `stream`, relayed whole before the relay closed: all of it, or all but
-// its last chunk, whose write may complete only once the relay closes (a completion after the
-// close does nothing, so that chunk is not handed over).
+// What the client's decoder got of `stream`, relayed whole to the game server before the relay
+// closed: all of it, or all but its last chunk. The server may close once it has that chunk,
+// and the close can reach Server-Thread before the chunk's write completion does; a completion
+// after the close does nothing, so that chunk is not handed over. (The server's direction loses
+// nothing: a chunk for the game client is handed over before the next read from the server,
+// the one that finds the close, is started.)
 testing::AssertionResult decodedOf(const Bytes& decoded, const Bytes& stream) {
     if (decoded.size() + GameProxy::BUFFER_SIZE < stream.size() || decoded.size() > stream.size() ||
         !std::equal(decoded.begin(), decoded.end(), stream.begin())) {
@@ -61,9 +64,10 @@ testing::AssertionResult decodedOf(const Bytes& decoded, const Bytes& stream) {
     return testing::AssertionSuccess();
 }
 
-// Whether a decoder has got all of `stream` but at most its last chunk.
-bool nearlyDecoded(const RecordingProxy& proxy, const std::string& decoder, const Bytes& stream) {
-    return joined(proxy.chunks(), decoder).size() + GameProxy::BUFFER_SIZE >= stream.size();
+// Whether the client's decoder has got all of `stream` but at most its last chunk.
+bool nearlyDecoded(const RecordingProxy& proxy, const Bytes& stream) {
+    return joined(proxy.chunks(), "Tunnel Client Decoder").size() + GameProxy::BUFFER_SIZE >=
+           stream.size();
 }
 
 Bytes packed(const protocol::GamePacket& packet) {
@@ -133,8 +137,8 @@ protected:
         ASSERT_TRUE(server_.awaitReceived(kStream + injected, 60s))
             << "waited for the stream and the packets";
         server_.close();
-        ASSERT_TRUE(eventually([&] { return nearlyDecoded(proxy_, "Tunnel Client Decoder", up_); },
-                               10s, "every chunk at its decoder"));
+        ASSERT_TRUE(eventually([&] { return nearlyDecoded(proxy_, up_); }, 10s,
+                               "every chunk at its decoder"));
     }
 
     FakeGameServer server_;
@@ -162,8 +166,8 @@ TEST_F(RelayTest, RelaysSeveralMebibytesBothWaysAtOnceByteForByte) {
     ASSERT_TRUE(eventually([&] { return proxy.isClosed(); }, 10s, "the relay to close"));
     ASSERT_TRUE(eventually(
         [&] {
-            return nearlyDecoded(proxy, "Tunnel Client Decoder", up) &&
-                   nearlyDecoded(proxy, "Tunnel Server Decoder", down);
+            return nearlyDecoded(proxy, up) &&
+                   joined(proxy.chunks(), "Tunnel Server Decoder").size() >= down.size();
         },
         10s, "every chunk at its decoder"));
 
@@ -172,8 +176,8 @@ TEST_F(RelayTest, RelaysSeveralMebibytesBothWaysAtOnceByteForByte) {
               std::to_string(kEachWay) + " " + std::to_string(fixtures::fnv1a(down)));
     const std::vector<Chunk> chunks = proxy.chunks();
     EXPECT_TRUE(decodedOf(joined(chunks, "Tunnel Client Decoder"), up));
-    EXPECT_TRUE(decodedOf(joined(chunks, "Tunnel Server Decoder"), down));
-    EXPECT_GE(chunks.size(), 2 * kEachWay / GameProxy::BUFFER_SIZE - 2);
+    EXPECT_TRUE(sameBytes(joined(chunks, "Tunnel Server Decoder"), down));
+    EXPECT_GE(chunks.size(), 2 * kEachWay / GameProxy::BUFFER_SIZE - 1);
     for (const auto& chunk : chunks) {
         EXPECT_GE(chunk.bytes.size(), 1U);
         EXPECT_LE(chunk.bytes.size(), GameProxy::BUFFER_SIZE);
