@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <numeric>
@@ -18,6 +19,46 @@ namespace com::kelto::starter {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Tasks that write down, as they run, their number and the thread they ran on.
+class TaskLog {
+public:
+    std::function<void()> task(int number) {
+        return [this, number] {
+            const std::lock_guard hold(lock_);
+            ran_.push_back(number);
+            threads_.push_back(platform::currentThreadName());
+            changed_.notify_all();
+        };
+    }
+    // Waits until `count` tasks have run.
+    bool awaitRan(int count) {
+        std::unique_lock hold(lock_);
+        return changed_.wait_for(hold, 20s,
+                                 [&] { return ran_.size() >= static_cast<std::size_t>(count); });
+    }
+    std::vector<int> ran() {
+        const std::lock_guard hold(lock_);
+        return ran_;
+    }
+    std::vector<std::string> threads() {
+        const std::lock_guard hold(lock_);
+        return threads_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<int> ran_;
+    std::vector<std::string> threads_;
+};
+
+// 0, 1, ... count - 1.
+std::vector<int> firstNumbers(int count) {
+    std::vector<int> numbers(static_cast<std::size_t>(count));
+    std::iota(numbers.begin(), numbers.end(), 0);
+    return numbers;
+}
 
 TEST(NamedThreadFactory, EveryThreadCarriesExactlyTheName) {
     const NamedThreadFactory factory("Client-Thread");
@@ -50,9 +91,7 @@ TEST(SingleThreadExecutor, RunsTasksInOrderOnItsThreadAndStopsInTheOrderlyWay) {
     open.set_value();
     executor.awaitTermination();
 
-    std::vector<int> expected(100);
-    std::iota(expected.begin(), expected.end(), 0);
-    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(ran, firstNumbers(100));
     EXPECT_EQ(threads, std::vector<std::string>(100, "Worker-Thread"));
 }
 
@@ -68,28 +107,17 @@ class ExecuteLater : public testing::TestWithParam<LaterCase> {};
 
 TEST_P(ExecuteLater, RunsTheTasksInTheirPlaceOnceReleased) {
     const Release release = GetParam().release;
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<int> ran;
-    std::vector<std::string> threads;
-    const auto task = [&](int i) {
-        return [&, i] {
-            const std::lock_guard hold(lock);
-            ran.push_back(i);
-            threads.push_back(platform::currentThreadName());
-            changed.notify_all();
-        };
-    };
+    TaskLog log;
     SingleThreadExecutor executor(NamedThreadFactory("Worker-Thread"));
     const int later =
         release == Release::ByLimit ? static_cast<int>(SingleThreadExecutor::LATER_LIMIT) : 3;
     for (int i = 0; i < later; ++i) {
-        ASSERT_TRUE(executor.executeLater(task(i)));
+        ASSERT_TRUE(executor.executeLater(log.task(i)));
     }
     int expected = later;
     switch (release) {
         case Release::ByExecute:
-            ASSERT_TRUE(executor.execute(task(expected++)));
+            ASSERT_TRUE(executor.execute(log.task(expected++)));
             break;
         case Release::ByWake:
             executor.wake();
@@ -98,18 +126,15 @@ TEST_P(ExecuteLater, RunsTheTasksInTheirPlaceOnceReleased) {
             break;
         case Release::ByShutdown:
             executor.shutdown();
-            EXPECT_FALSE(executor.executeLater(task(-1)));
+            EXPECT_FALSE(executor.executeLater(log.task(-1)));
             executor.awaitTermination();
             break;
     }
-    std::unique_lock hold(lock);
-    ASSERT_TRUE(changed.wait_for(hold, 20s, [&] { return ran.size() >= std::size_t(expected); }))
-        << "waited for the tasks left for later to run";
+    ASSERT_TRUE(log.awaitRan(expected)) << "waited for the tasks left for later to run";
 
-    std::vector<int> order(static_cast<std::size_t>(expected));
-    std::iota(order.begin(), order.end(), 0);
-    EXPECT_EQ(ran, order);
-    EXPECT_EQ(threads, std::vector<std::string>(order.size(), "Worker-Thread"));
+    EXPECT_EQ(log.ran(), firstNumbers(expected));
+    EXPECT_EQ(log.threads(),
+              std::vector<std::string>(static_cast<std::size_t>(expected), "Worker-Thread"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, ExecuteLater,
@@ -132,54 +157,37 @@ class ExecuteSoon : public testing::TestWithParam<SoonCase> {};
 
 TEST_P(ExecuteSoon, RunsWhatComesWhileTheThreadNapsInItsPlace) {
     const NapEnd end = GetParam().end;
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<int> ran;
-    std::vector<std::string> threads;
-    const auto task = [&](int i) {
-        return [&, i] {
-            const std::lock_guard hold(lock);
-            ran.push_back(i);
-            threads.push_back(platform::currentThreadName());
-            changed.notify_all();
-        };
-    };
-    const auto awaitRan = [&](int count) {
-        std::unique_lock hold(lock);
-        return changed.wait_for(hold, 20s, [&] { return ran.size() >= std::size_t(count); });
-    };
+    TaskLog log;
     SingleThreadExecutor executor(NamedThreadFactory("Worker-Thread"));
     // Two of them in turns of their own, well within SOON of each other: the thread naps after
     // the second. Each pause lets a turn end, so that what follows comes after it; should the
     // thread be slower than that, it only takes what follows at once instead.
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(executor.executeSoon(task(i)));
-        ASSERT_TRUE(awaitRan(i + 1)) << "waited for task " << i << " for soon to run";
+        ASSERT_TRUE(executor.executeSoon(log.task(i)));
+        ASSERT_TRUE(log.awaitRan(i + 1)) << "waited for task " << i << " for soon to run";
         std::this_thread::sleep_for(1ms);
     }
-    ASSERT_TRUE(executor.executeSoon(task(2)));
-    ASSERT_TRUE(executor.executeLater(task(3)));
-    ASSERT_TRUE(executor.executeSoon(task(4)));
+    ASSERT_TRUE(executor.executeSoon(log.task(2)));
+    ASSERT_TRUE(executor.executeLater(log.task(3)));
+    ASSERT_TRUE(executor.executeSoon(log.task(4)));
     int expected = 5;
     switch (end) {
         case NapEnd::ByItself:
             break;
         case NapEnd::ByExecute:
-            ASSERT_TRUE(executor.execute(task(expected++)));
+            ASSERT_TRUE(executor.execute(log.task(expected++)));
             break;
         case NapEnd::ByShutdown:
             executor.shutdown();
-            EXPECT_FALSE(executor.executeSoon(task(-1)));
+            EXPECT_FALSE(executor.executeSoon(log.task(-1)));
             executor.awaitTermination();
             break;
     }
-    ASSERT_TRUE(awaitRan(expected)) << "waited for what came during the nap to run";
+    ASSERT_TRUE(log.awaitRan(expected)) << "waited for what came during the nap to run";
 
-    std::vector<int> order(static_cast<std::size_t>(expected));
-    std::iota(order.begin(), order.end(), 0);
-    const std::lock_guard hold(lock);
-    EXPECT_EQ(ran, order);
-    EXPECT_EQ(threads, std::vector<std::string>(order.size(), "Worker-Thread"));
+    EXPECT_EQ(log.ran(), firstNumbers(expected));
+    EXPECT_EQ(log.threads(),
+              std::vector<std::string>(static_cast<std::size_t>(expected), "Worker-Thread"));
 }
 
 INSTANTIATE_TEST_SUITE_P(NapEnds, ExecuteSoon,
