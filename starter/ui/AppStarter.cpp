@@ -11,6 +11,7 @@
 
 #include "starter/account/HttpClient.h"
 #include "starter/codec/LogHelper.h"
+#include "starter/ui/HomeFolder.h"
 #include "starter/ui/PrimaryWindow.h"
 #include "starter/ui/ViewLoader.h"
 #include "starter/win32/Shell32.h"
@@ -21,7 +22,7 @@ namespace {
 // The folder of the program's files in the user's home; made when missing, left alone when
 // it exists. A failure shows later, when a file there cannot be written.
 void prepareHomeFolder() {
-    QDir().mkpath(QDir::homePath() + QStringLiteral("/.kelto/"));
+    QDir().mkpath(homeFolder());
 }
 
 QString styleSheet() {

@@ -1,6 +1,5 @@
 #include "starter/ui/GameController.h"
 
-#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +21,7 @@
 #include "starter/codec/LogHelper.h"
 #include "starter/relay/GameProxy.h"
 #include "starter/ui/Digest.h"
+#include "starter/ui/HomeFolder.h"
 #include "starter/ui/ViewLoader.h"
 #include "starter/win32/Kernel32.h"
 #include "starter/win32/User32.h"
@@ -286,9 +286,9 @@ std::optional<QString> GameController::getCacheFile() const {
     if (!playingRoleData) {
         return std::nullopt;
     }
-    return QStringLiteral("%1/.kelto/cache-%2-%3")
-        .arg(QDir::homePath(), QString::number(playingRoleData->getId()),
-             getMD5Hash(QString::fromStdString(playingRoleData->getName())));
+    return homeFolder() + QStringLiteral("cache-%1-%2")
+                              .arg(QString::number(playingRoleData->getId()),
+                                   getMD5Hash(QString::fromStdString(playingRoleData->getName())));
 }
 
 void GameController::getCheckLabel(nlohmann::json& settings, const char* key, const QLabel* label) {

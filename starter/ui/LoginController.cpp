@@ -13,18 +13,15 @@
 
 #include "platform/DataProtection.h"
 #include "starter/ui/Digest.h"
+#include "starter/ui/HomeFolder.h"
 #include "starter/ui/PrimaryWindow.h"
 #include "starter/ui/ServersController.h"
 
 namespace com::kelto::starter {
 namespace {
 
-QString cacheFolder() {
-    return QDir::homePath() + QStringLiteral("/.kelto/");
-}
-
 QString cacheFile() {
-    return cacheFolder() + QStringLiteral("cache");
+    return homeFolder() + QStringLiteral("cache");
 }
 
 std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
@@ -211,7 +208,7 @@ void LoginController::setCacheInfo(const QString& account, const QString& passwo
         remembered->info.password == password) {
         return;
     }
-    if (!QDir().mkpath(cacheFolder())) {
+    if (!QDir().mkpath(homeFolder())) {
         return;
     }
     QByteArray content = account.toUtf8() + '\n';
