@@ -183,8 +183,6 @@ void GameProxy::ClientConnectedHandler::failed(const std::error_code& error) con
 }
 
 void GameProxy::onTunnelStarted() {
-    sharedProcessor_ = platform::currentProcessor();
-    shareProcessor(clientPlace_);
     const int port = info_->getPort();
     if (port < 0 || port > 65535) {
         throw std::out_of_range("game server port out of range: " + std::to_string(port));
@@ -206,7 +204,6 @@ void GameProxy::connectToServer(const tcp::resolver::results_type& addresses) {
     if (stopping_) {
         return;
     }
-    shareProcessor(serverPlace_);
     serverChannel_.emplace(serverThread_->context());
     connectTimer_.emplace(serverThread_->context(), CONNECT_LIMIT);
     connectTimer_->async_wait([this](const std::error_code& cancelled) {
@@ -318,7 +315,7 @@ void GameProxy::ClientReadCompletion::completed(std::size_t bytes) const {
         return;
     }
     proxy->relayToServer(bytes);
-    proxy->expectMore(*proxy->clientThread_, proxy->clientPlace_, bytes);
+    expectMore(*proxy->clientThread_, bytes);
 }
 
 void GameProxy::ClientReadCompletion::failed(const std::error_code& error) const {
@@ -387,7 +384,7 @@ void GameProxy::ServerWriteCompletion::completed(std::size_t bytes) const {
     }
     if (relayed) {
         relay->readFromClient();
-        relay->expectMore(*relay->serverThread_, relay->serverPlace_, bytes);
+        expectMore(*relay->serverThread_, bytes);
     }
 }
 
@@ -412,7 +409,7 @@ void GameProxy::ServerReadCompletion::completed(std::size_t bytes) const {
     // Only this direction writes to the game client, and its last write has completed: the
     // chunk leaves now. Its completion comes on Client-Thread.
     proxy->writeToClient(bytes);
-    proxy->expectMore(*proxy->serverThread_, proxy->serverPlace_, bytes);
+    expectMore(*proxy->serverThread_, bytes);
 }
 
 void GameProxy::ServerReadCompletion::failed(const std::error_code& error) const {
@@ -427,7 +424,7 @@ void GameProxy::writeToClient(std::size_t bytes) {
 void GameProxy::ClientWriteCompletion::completed(std::size_t bytes) const {
     proxy->onServerReading(bytes);
     proxy->readFromServer();
-    proxy->expectMore(*proxy->clientThread_, proxy->clientPlace_, bytes);
+    expectMore(*proxy->clientThread_, bytes);
 }
 
 void GameProxy::ClientWriteCompletion::failed(const std::error_code& error) const {
@@ -442,22 +439,9 @@ bool GameProxy::inTransfer(std::size_t bytes) {
     return bytes >= BUFFER_SIZE / 2;
 }
 
-void GameProxy::shareProcessor(ThreadPlace& place) {
-    place.shared = place.movable =
-        platform::placeCurrentThread(platform::Placement::Only, sharedProcessor_);
-}
-
-void GameProxy::expectMore(SingleThreadExecutor& thread, ThreadPlace& place, std::size_t bytes) {
+void GameProxy::expectMore(SingleThreadExecutor& thread, std::size_t bytes) {
     if (inTransfer(bytes)) {
         thread.stayAwake();
-        place.lastTransfer = std::chrono::steady_clock::now();
-        if (place.shared) {
-            place.shared = false;
-            place.movable = platform::placeCurrentThread(place.inTransfer, sharedProcessor_);
-        }
-    } else if (!place.shared && place.movable &&
-               std::chrono::steady_clock::now() - place.lastTransfer >= TRANSFER_OVER) {
-        shareProcessor(place);
     }
 }
 
