@@ -132,9 +132,17 @@ private:
     void failConnecting(const std::system_error& error);
     // Server-Thread: starts the reads of both directions.
     void onTunnelCompleted();
-    // Started by either I/O thread; the completion comes on the connection's own thread.
-    void readFromClient();
-    void readFromServer();
+    // A read into `buffer`, or a write of `count` bytes, on `connection`, started by either
+    // I/O thread; `completion` comes on `owner`, the connection's own thread. `waiting`: the
+    // source is likely to have its next chunk waiting.
+    template <typename Handler>
+    void startRead(SingleThreadExecutor& owner, tcp::socket& connection,
+                   std::span<std::uint8_t> buffer, bool waiting, const Handler& completion);
+    template <typename Handler>
+    void startWrite(SingleThreadExecutor& owner, tcp::socket& connection, const std::uint8_t* bytes,
+                    std::size_t count, const Handler& completion);
+    void readFromClient(bool waiting);
+    void readFromServer(bool waiting);
     // Client-Thread: the chunk just read goes to the game server, at once when nothing is
     // written or waits to be written there, else behind what waits.
     void relayToServer(std::size_t bytes);
