@@ -826,16 +826,17 @@ const TableRow kTableRows[] = {
      false},
 };
 
-// `texts` joined by " / ", `unit` after the last; empty when any is missing.
+// `texts` joined by " / ", `unit` after the last, "-" for a figure not measured; empty when none
+// was.
 std::string cell(const std::vector<std::string>& texts, const char* unit) {
+    if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); })) {
+        return "";
+    }
     std::string joined;
     for (const auto& text : texts) {
-        if (text.empty()) {
-            return "";
-        }
-        joined += (joined.empty() ? "" : " / ") + text;
+        joined += (joined.empty() ? "" : " / ") + (text.empty() ? std::string("-") : text);
     }
-    return joined.empty() ? joined : joined + unit;
+    return joined + unit;
 }
 
 void printTable(std::FILE* out, Load load, const Results& results) {
