@@ -128,6 +128,8 @@ public:
     void doSave();
     // The role's settings file: home/.kelto/cache-<id>-<MD5 of the name>; none without a role.
     std::optional<QString> getCacheFile() const;
+    // That file's name in the home folder, cache-<id>-<MD5 of the name>; none without a role.
+    std::optional<std::string> cacheFileName() const;
 
     // Puts under `key` whether `label` is on.
     static void getCheckLabel(nlohmann::json& settings, const char* key, const QLabel* label);
