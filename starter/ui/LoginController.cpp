@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <span>
@@ -31,8 +32,10 @@ std::optional<StoredLogin> readCacheFile() {
 
 // The password that a protected blob holds.
 // Throws platform::DataProtectionError when it does not open, say one made by another user.
-QString unprotectPassword(const std::vector<std::uint8_t>& blob) {
-    const std::vector<std::uint8_t> password = platform::unprotectData(blob);
+QString unprotectPassword(const std::vector<std::uint8_t>& blob,
+                          platform::ProtectionDeadline deadline = std::chrono::steady_clock::now() +
+                                                                  platform::PROTECTION_LIMIT) {
+    const std::vector<std::uint8_t> password = platform::unprotectData(blob, deadline);
     return QString::fromUtf8(reinterpret_cast<const char*>(password.data()),
                              static_cast<qsizetype>(password.size()));
 }
@@ -167,6 +170,9 @@ std::optional<LoginController::CacheInfo> LoginController::getCacheInfo() {
 }
 
 void LoginController::setCacheInfo(const QString& account, const QString& password) {
+    // The check below and the protection share one wait for the keyring, so that a keyring
+    // that does not answer freezes the window once, not twice.
+    const auto deadline = std::chrono::steady_clock::now() + platform::PROTECTION_LIMIT;
     // A rewrite would only change the blob: a file that holds this login protected is left as
     // it is. A clear-form file is rewritten even with the same login, so that the password goes
     // out of it. Only a file of this account needs its password opened.
@@ -176,15 +182,19 @@ void LoginController::setCacheInfo(const QString& account, const QString& passwo
                            : nullptr;
     if (kept != nullptr && kept->blob) {
         try {
-            if (unprotectPassword(*kept->blob) == password) {
+            if (unprotectPassword(*kept->blob, deadline) == password) {
                 return;
             }
-        } catch (const platform::DataProtectionError&) {
+        } catch (const platform::DataProtectionError& error) {
+            // A keyring that cannot open the blob now cannot protect the new password either.
+            if (error.kind == platform::DataProtectionError::Kind::unavailable) {
+                return;
+            }
         }
     }
     std::vector<std::uint8_t> blob;
     try {
-        blob = platform::protectData(bytesOf(password.toUtf8()));
+        blob = platform::protectData(bytesOf(password.toUtf8()), deadline);
     } catch (const platform::DataProtectionError&) {
         // Without the protection nothing is written: the password never goes in clear.
         return;

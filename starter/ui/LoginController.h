@@ -73,8 +73,8 @@ public:
     static std::optional<CacheInfo> getCacheInfo();
     // Remembers the account (trimmed by the caller) and the password of a login that has just
     // succeeded, the password protected for the user. A file that already holds them
-    // protected is left untouched. UI thread only; failures are ignored and may leave the
-    // file missing or as it was.
+    // protected is left untouched. Waits for the keyring platform::PROTECTION_LIMIT at most in
+    // all. UI thread only; failures are ignored and leave the file missing or as it was.
     static void setCacheInfo(const QString& account, const QString& password);
 };
 
