@@ -167,6 +167,7 @@ std::vector<ViewController::Handler> GameController::handlers() {
 
 void GameController::initialize() {
     acceptDigitsOnly(cureRatio);
+    takeOneLine(summonList);
     cureRatio->installEventFilter(this);
     summonList->installEventFilter(this);
     installDragHandlers(dragPane);

@@ -113,9 +113,9 @@ public:
 
     std::vector<Field> fields() override;
     std::vector<Handler> handlers() override;
-    // Gives cureRatio its digits-only filter, marks the settings changed on key releases in
-    // the two fields, lets the drag pane move the window and makes each option toggle on a
-    // click.
+    // Keeps the two fields on one line (a line break that goes in is dropped), cureRatio to
+    // digits only, marks the settings changed on key releases in them, lets the drag pane move
+    // the window and makes each option toggle on a click.
     void initialize() override;
 
     // Shows the pane of the role's class: mage or taoist, none for the other classes.

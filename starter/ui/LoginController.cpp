@@ -70,6 +70,8 @@ std::vector<ViewController::Handler> LoginController::handlers() {
 
 void LoginController::initialize() {
     installDragHandlers(dragPane);
+    takeOneLine(usernameField);
+    takeOneLine(passwordField);
     if (const std::optional<CacheInfo> remembered = getCacheInfo()) {
         usernameField->setText(remembered->account);
         if (remembered->password) {

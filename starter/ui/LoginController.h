@@ -50,7 +50,8 @@ public:
 
     std::vector<Field> fields() override;
     std::vector<Handler> handlers() override;
-    // Lets the drag pane move the window and fills the two fields with the remembered login.
+    // Lets the drag pane move the window, keeps the two fields on one line (a line break that
+    // goes in is dropped) and fills them with the remembered login.
     void initialize() override;
 
     // The login button's handler: checks the two fields, then sends the login with the

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +73,11 @@ QByteArray bytesOf(const QString& path) {
 ino_t inodeOf(const QString& path) {
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+void paste(QLineEdit* field, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    field->paste();
 }
 
 }  // namespace
@@ -252,6 +258,10 @@ private slots:
             << u"5"_qs << Edit([](QLineEdit* f) { f->insert("3x"); }) << u"5"_qs;
         QTest::newRow("pasted non-ASCII digit")
             << u"5"_qs << Edit([](QLineEdit* f) { f->insert(u"٣"_qs); }) << u"5"_qs;
+        QTest::newRow("pasted digits around a line break")
+            << u"4"_qs << Edit([](QLineEdit* f) { paste(f, u"\r\n2\n"_qs); }) << u"42"_qs;
+        QTest::newRow("pasted line break and letter")
+            << u"4"_qs << Edit([](QLineEdit* f) { paste(f, u"2\nx"_qs); }) << u"4"_qs;
         QTest::newRow("deleted") << u"12"_qs << Edit([](QLineEdit* f) {
             QTest::keyClick(f, Qt::Key_Backspace);
         }) << u"1"_qs;
@@ -265,6 +275,21 @@ private slots:
         game->cureRatio->setFocus();
         edit(game->cureRatio);
         QCOMPARE(game->cureRatio->text(), after);
+    }
+
+    // A line break in what goes into the summon list is dropped, the names around it kept.
+    void summonListTakesNoLineBreak_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("CR") << u"鹿,\r羊"_qs;
+        QTest::newRow("LF") << u"鹿,\n羊"_qs;
+        QTest::newRow("CRLF") << u"鹿,\r\n羊\r\n"_qs;
+    }
+
+    void summonListTakesNoLineBreak() {
+        QFETCH(QString, pasted);
+        game->summonList->setFocus();
+        paste(game->summonList, pasted);
+        QCOMPARE(game->summonList->text(), u"鹿,羊"_qs);
     }
 
     void keyReleaseInEitherFieldMarksAChange_data() {
