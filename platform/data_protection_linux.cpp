@@ -39,11 +39,6 @@ constexpr std::size_t NONCE_SIZE = 12;
 constexpr std::size_t TAG_SIZE = 16;
 constexpr std::size_t KEY_SIZE = 32;
 
-// What one protection or unprotection may spend on the keyring in all. A keyring that does
-// not answer, or one that shows a prompt on the display after all, would otherwise freeze
-// the window that asked.
-constexpr auto KEYRING_LIMIT = std::chrono::seconds(2);
-
 DataProtectionError unavailable(const std::string& what) {
     return {Kind::unavailable, what};
 }
@@ -259,8 +254,9 @@ private:
     int fd_ = -1;
 };
 
-Key keyForProtection() {
-    const auto deadline = Clock::now() + KEYRING_LIMIT;
+// A keyring that does not answer, or one that shows a prompt on the display after all, would
+// otherwise freeze the window that asked: every call is cancelled at the caller's deadline.
+Key keyForProtection(ProtectionDeadline deadline) {
     Keyring keyring(deadline);
     keyring.requireOpen();
     if (auto key = keyring.lookupKey()) {
@@ -295,9 +291,10 @@ int size(std::size_t bytes) {
 
 }  // namespace
 
-std::vector<std::uint8_t> protectData(std::span<const std::uint8_t> data) {
+std::vector<std::uint8_t> protectData(std::span<const std::uint8_t> data,
+                                      ProtectionDeadline deadline) {
     const int length = size(data.size());
-    const Key key = keyForProtection();
+    const Key key = keyForProtection(deadline);
 
     std::vector<std::uint8_t> blob(HEADER_SIZE + NONCE_SIZE + data.size() + TAG_SIZE);
     std::copy(MAGIC.begin(), MAGIC.end(), blob.begin());
@@ -322,7 +319,8 @@ std::vector<std::uint8_t> protectData(std::span<const std::uint8_t> data) {
     return blob;
 }
 
-std::vector<std::uint8_t> unprotectData(std::span<const std::uint8_t> blob) {
+std::vector<std::uint8_t> unprotectData(std::span<const std::uint8_t> blob,
+                                        ProtectionDeadline deadline) {
     // The envelope is checked before the keyring is asked for anything.
     if (blob.size() < HEADER_SIZE + NONCE_SIZE + TAG_SIZE ||
         !std::equal(MAGIC.begin(), MAGIC.end(), blob.begin())) {
@@ -338,8 +336,8 @@ std::vector<std::uint8_t> unprotectData(std::span<const std::uint8_t> blob) {
     std::array<std::uint8_t, TAG_SIZE> tag;
     std::copy_n(ciphertext.data() + ciphertext.size(), TAG_SIZE, tag.begin());
 
-    const std::optional<Key> key = [] {
-        Keyring keyring(Clock::now() + KEYRING_LIMIT);
+    const std::optional<Key> key = [deadline] {
+        Keyring keyring(deadline);
         keyring.requireOpen();
         return keyring.lookupKey();
     }();

@@ -113,9 +113,9 @@ public:
 
     std::vector<Field> fields() override;
     std::vector<Handler> handlers() override;
-    // Gives cureRatio its digits-only filter, marks the settings changed on key releases in
-    // the two fields, lets the drag pane move the window and makes each option toggle on a
-    // click.
+    // Keeps the two fields on one line (a line break that goes in is dropped), cureRatio to
+    // digits only, marks the settings changed on key releases in them, lets the drag pane move
+    // the window and makes each option toggle on a click.
     void initialize() override;
 
     // Shows the pane of the role's class: mage or taoist, none for the other classes.
@@ -128,6 +128,8 @@ public:
     void doSave();
     // The role's settings file: home/.kelto/cache-<id>-<MD5 of the name>; none without a role.
     std::optional<QString> getCacheFile() const;
+    // That file's name in the home folder, cache-<id>-<MD5 of the name>; none without a role.
+    std::optional<std::string> cacheFileName() const;
 
     // Puts under `key` whether `label` is on.
     static void getCheckLabel(nlohmann::json& settings, const char* key, const QLabel* label);

@@ -33,6 +33,8 @@ std::vector<ViewController::Handler> RegisterController::handlers() {
 
 void RegisterController::initialize() {
     installDragHandlers(headerPane);
+    takeOneLine(usernameField);
+    takeOneLine(passwordField);
     acceptDigitsOnly(bindingField);
 }
 

@@ -36,8 +36,9 @@ public:
 
     std::vector<Field> fields() override;
     std::vector<Handler> handlers() override;
-    // Lets the header pane move the window and keeps the QQ field to ASCII digits: an edit
-    // that would put anything else into it is refused whole.
+    // Lets the header pane move the window, keeps the three fields on one line (a line break
+    // that goes in is dropped) and the QQ field to ASCII digits: an edit that would put
+    // anything else into it is refused whole.
     void initialize() override;
 
     // The OK button's handler: checks the three fields, then sends the registration with the

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -221,6 +222,40 @@ private slots:
         QCOMPARE(request.header("Content-Type"),
                  std::vector<std::string>{"application/x-www-form-urlencoded"});
         QCOMPARE(request.body, fields.toStdString() + "&" + sample::machineFields());
+    }
+
+    // A line break pasted into any of the three fields is dropped and the text around it
+    // kept, as a browser's text field does; the QQ field then takes the digits.
+    void aPastedLineBreakIsDropped_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("account, CR") << 0 << u"bo\rb"_qs;
+        QTest::newRow("account, LF") << 0 << u"b\nob\n"_qs;
+        QTest::newRow("account, CRLF") << 0 << u"\r\nbo\r\nb"_qs;
+        QTest::newRow("password, CR") << 1 << u"p\rw"_qs;
+        QTest::newRow("password, LF") << 1 << u"pw\n"_qs;
+        QTest::newRow("password, CRLF") << 1 << u"\r\np\r\nw"_qs;
+        QTest::newRow("QQ, CRLF") << 2 << u"12\r\n3\r\n"_qs;
+    }
+
+    void aPastedLineBreakIsDropped() {
+        QFETCH(int, field);
+        QFETCH(QString, pasted);
+        server->script({AccountReply::json("{}")});
+        fill(u"bob"_qs, u"pw"_qs, u"123"_qs);
+        QLineEdit* into =
+            std::array{reg->usernameField, reg->passwordField, reg->bindingField}[field];
+        const QString expected = into->text();
+        into->clear();
+        into->setFocus();
+        QGuiApplication::clipboard()->setText(pasted);
+        into->paste();
+        QCOMPARE(into->text(), expected);
+
+        QTest::mouseClick(reg->btnOK, Qt::LeftButton);
+        QVERIFY2(server->awaitRequests(1, 10s), "waited 10 s for the registration to come");
+        QCOMPARE(server->requests().front().body,
+                 "name=bob&pass=pw&uin=123&" + sample::machineFields());
     }
 
     // While a registration waits its button takes no click; one that fails keeps the fields,
