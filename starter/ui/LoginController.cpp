@@ -17,11 +17,17 @@
 #include "starter/codec/LogHelper.h"
 #include "starter/ui/Digest.h"
 #include "starter/ui/HomeFolder.h"
+#include "starter/ui/MessageLabel.h"
 #include "starter/ui/PrimaryWindow.h"
 #include "starter/ui/ServersController.h"
 
 namespace com::kelto::starter {
 namespace {
+
+// Inside the frame: the footer's band below the fields, between the side borders, and the
+// picture above the fields, below the registration ribbon.
+const QRect FOOTER_INSIDE(QPoint(26, 474), QPoint(844, 518));
+const QRect ABOVE_THE_FIELDS(QPoint(26, 130), QPoint(844, 452));
 
 std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
@@ -119,6 +125,7 @@ std::vector<ViewController::Handler> LoginController::handlers() {
 }
 
 void LoginController::initialize() {
+    messagePlace_ = messageLabel->geometry();
     installDragHandlers(dragPane);
     takeOneLine(usernameField);
     takeOneLine(passwordField);
@@ -174,9 +181,15 @@ void LoginController::onLoginClicked() {
 }
 
 void LoginController::doLoginFailed(const QString& text) {
-    messageLabel->setText(text);
-    messageLabel->adjustSize();
-    messageLabel->setVisible(true);
+    // The label is sized to its text at its place below the login button. A longer text keeps
+    // inside the frame: along the footer to its left, below the fields, as one line; longer
+    // still, wrapped across the window above the fields, its last line at their top.
+    const QPoint at = messagePlace_.topLeft();
+    showMessage(*messageLabel, text, messagePlace_,
+                {{QRect(at, FOOTER_INSIDE.bottomRight()), Qt::TopLeftCorner},
+                 {QRect(QPoint(FOOTER_INSIDE.left(), at.y()), FOOTER_INSIDE.bottomRight()),
+                  Qt::TopRightCorner},
+                 {ABOVE_THE_FIELDS, Qt::BottomRightCorner}});
     btnLogin->setEnabled(true);
 }
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -79,6 +80,10 @@ public:
     // one, a folder or file that cannot be written) leaves the file missing or as it was, and
     // the log says why in one line.
     static void setCacheInfo(const QString& account, const QString& password);
+
+private:
+    // The message label's place in the layout.
+    QRect messagePlace_;
 };
 
 }  // namespace com::kelto::starter
