@@ -643,7 +643,7 @@ TEST_F(Road, GoesFromTheLoginToTheGameClientsEndAndTheNextStartRemembersTheLogin
 // program's own view draws it.
 TEST_F(Road, LongRefusalsShowWholeInsideTheLoginAndTheRegistrationWindow) {
     const QString alongTheFooter =
-        QStringLiteral("您的账号因多次输入错误密码已被临时锁定，请在三十分钟后重试或联系客服");
+        QStringLiteral("您的账号因多次输入错误密码已被临时锁定，请在半小时后重试或联系客服");
     const QString aboveTheFields =
         QStringList(8, QStringLiteral("服务器维护中，预计今晚二十二点恢复登录，请耐心等待。"))
             .join(QString()) +

@@ -47,8 +47,8 @@ inline void addMessageRows(const QString& fitsItsPlace) {
     QTest::addColumn<bool>("whole");
     QTest::newRow("fits its place") << fitsItsPlace << true;
     QTest::newRow("empty") << QString() << true;
-    QTest::newRow("33 characters, the issue's refusal")
-        << u"您的账号因多次输入错误密码已被临时锁定，请在三十分钟后重试或联系客服"_qs << true;
+    QTest::newRow("a refusal of 33 characters")
+        << u"您的账号因多次输入错误密码已被临时锁定，请在半小时后重试或联系客服"_qs << true;
     QTest::newRow("markup shown as typed") << u"<b>账号</b> &amp; <img src=x>"_qs << true;
     QTest::newRow("a paragraph in words")
         << QStringList(20, u"The account server refuses this login for now."_qs).join(' ') << true;
