@@ -178,6 +178,13 @@ bool GameController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease && (watched == cureRatio || watched == summonList)) {
         configChanged = true;
     }
+    // The window manager's close (its close button, Alt+F4) is the close button's: left to Qt,
+    // it would only hide the window, neither saving nor sending a changed option.
+    if (event->type() == QEvent::Close && watched == btnClose->window()) {
+        event->ignore();
+        closeGameWindow();
+        return true;
+    }
     return false;
 }
 
@@ -313,6 +320,7 @@ void GameController::start(ServerInfo info, QWidget& window) {
     if (started_.exchange(true)) {
         throw std::logic_error("the game is started already");
     }
+    window.installEventFilter(this);
     schedule_.scheduleWithFixedDelay([this] { internal(); }, FIRST_CHECK, NEXT_CHECK);
     try {
         hook_.registerHook([this](int keyCode) { nativeKeyPressed(keyCode); });

@@ -138,7 +138,9 @@ public:
     // A click of any button on `label` toggles it and marks the settings changed.
     void setOnMouseClicked(QLabel* label);
 
-    // The close button's handler: saves, then hides the window.
+    // The close button's handler: saves, then hides the window. Once the game is started, the
+    // window manager's close of the window (WM_DELETE_WINDOW: its close button, Alt+F4) does
+    // the same.
     void closeGameWindow();
 
     // Runs the game with `info`; on the UI thread, once. `window` is the program's primary
@@ -146,6 +148,7 @@ public:
     // (first check in 3 s, then 1 s after the end of each), the Home key is hooked (without
     // it when the hook cannot be registered), the relay and the assistant are made, the
     // assistant's listeners registered and the relay started, which launches the game client.
+    // From then on the window manager's close of `window` is the close button's.
     // Returns once the client is launched, without waiting for its connection.
     // Throws std::logic_error when called a second time, and what making the relay or the
     // assistant throws: the steps before stay done, and the watchdog ends the program once a

@@ -9,10 +9,6 @@ namespace {
 
 using platform::HomeFolderError;
 
-platform::HomeFolder homeFolder() {
-    return platform::HomeFolder(QDir::homePath().toStdU16String());
-}
-
 // Runs `use` on the folder; what it gives, or `failed` when the folder refuses it.
 template <typename Use, typename Result>
 Result within(Use use, Result failed) {
@@ -31,6 +27,10 @@ Result within(Use use, Result failed) {
 
 QString homeFolderPath() {
     return QDir::homePath() + QStringLiteral("/.kelto/");
+}
+
+platform::HomeFolder homeFolder() {
+    return platform::HomeFolder(QDir::homePath().toStdU16String());
 }
 
 void prepareHomeFolder() {

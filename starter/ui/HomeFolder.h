@@ -13,6 +13,9 @@ namespace com::kelto::starter {
 // remembered login and the roles' settings files lie there.
 QString homeFolderPath();
 
+// That folder, for a caller that tells its failures itself; nothing is touched yet.
+platform::HomeFolder homeFolder();
+
 // Makes the folder when it is missing. A folder that cannot be used is logged in one line
 // when it is refused (a link, or no folder), else left to show when a file cannot be written.
 void prepareHomeFolder();

@@ -5,19 +5,29 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "platform/DataProtection.h"
+#include "platform/HomeFolder.h"
 #include "starter/account/RememberedLogin.h"
+#include "starter/codec/LogHelper.h"
 #include "starter/ui/Digest.h"
 #include "starter/ui/HomeFolder.h"
+#include "starter/ui/MessageLabel.h"
 #include "starter/ui/PrimaryWindow.h"
 #include "starter/ui/ServersController.h"
 
 namespace com::kelto::starter {
 namespace {
+
+// Inside the frame: the footer's band below the fields, between the side borders, and the
+// picture above the fields, below the registration ribbon.
+const QRect FOOTER_INSIDE(QPoint(26, 474), QPoint(844, 518));
+const QRect ABOVE_THE_FIELDS(QPoint(26, 130), QPoint(844, 452));
 
 std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
@@ -38,6 +48,52 @@ QString unprotectPassword(const std::vector<std::uint8_t>& blob,
     const std::vector<std::uint8_t> password = platform::unprotectData(blob, deadline);
     return QString::fromUtf8(reinterpret_cast<const char*>(password.data()),
                              static_cast<qsizetype>(password.size()));
+}
+
+// Remembers the login in `folder`'s file unless the file holds it protected already. The check
+// and the protection share one wait for the keyring, so that a keyring that does not answer
+// freezes the window once, not twice.
+// Throws platform::DataProtectionError when the password cannot be protected, and
+// platform::HomeFolderError when the folder is refused or the file cannot be written; the
+// previous file then stays as it was.
+void remember(const platform::HomeFolder& folder, const std::string& account,
+              const QString& password) {
+    const auto deadline = std::chrono::steady_clock::now() + platform::PROTECTION_LIMIT;
+    // A rewrite would only change the blob: a file that holds this login protected is left as
+    // it is. A clear-form file is rewritten even with the same login, so that the password goes
+    // out of it. Only a file of this account needs its password opened. A file that cannot be
+    // read is written anew; a refused folder refuses the write as well.
+    std::optional<StoredLogin> remembered;
+    try {
+        if (const std::optional<std::string> bytes = folder.read(REMEMBERED_LOGIN_FILE)) {
+            remembered = readStoredLogin(*bytes);
+        }
+    } catch (const platform::HomeFolderError& error) {
+        if (error.kind == platform::HomeFolderError::Kind::refused) {
+            throw;
+        }
+    }
+    const auto* kept = remembered && remembered->account == account
+                           ? std::get_if<ProtectedPassword>(&remembered->password)
+                           : nullptr;
+    if (kept != nullptr && kept->blob) {
+        try {
+            if (unprotectPassword(*kept->blob, deadline) == password) {
+                return;
+            }
+        } catch (const platform::DataProtectionError& error) {
+            // A keyring that cannot open the blob now cannot protect the new password either.
+            if (error.kind == platform::DataProtectionError::Kind::unavailable) {
+                throw;
+            }
+        }
+    }
+    // Without the protection nothing is written: the password never goes in clear. Written
+    // whole beside the old file and renamed over it, so a failed write leaves the last login.
+    const std::vector<std::uint8_t> blob =
+        platform::protectData(bytesOf(password.toUtf8()), deadline);
+    folder.write(REMEMBERED_LOGIN_FILE, protectedLoginText(account, blob),
+                 platform::HomeFolder::IfMissing::makeFolder);
 }
 
 QStringList toQStringList(const std::vector<std::string>& texts) {
@@ -69,6 +125,7 @@ std::vector<ViewController::Handler> LoginController::handlers() {
 }
 
 void LoginController::initialize() {
+    messagePlace_ = messageLabel->geometry();
     installDragHandlers(dragPane);
     takeOneLine(usernameField);
     takeOneLine(passwordField);
@@ -124,9 +181,15 @@ void LoginController::onLoginClicked() {
 }
 
 void LoginController::doLoginFailed(const QString& text) {
-    messageLabel->setText(text);
-    messageLabel->adjustSize();
-    messageLabel->setVisible(true);
+    // The label is sized to its text at its place below the login button. A longer text keeps
+    // inside the frame: along the footer to its left, below the fields, as one line; longer
+    // still, wrapped across the window above the fields, its last line at their top.
+    const QPoint at = messagePlace_.topLeft();
+    showMessage(*messageLabel, text, messagePlace_,
+                {{QRect(at, FOOTER_INSIDE.bottomRight()), Qt::TopLeftCorner},
+                 {QRect(QPoint(FOOTER_INSIDE.left(), at.y()), FOOTER_INSIDE.bottomRight()),
+                  Qt::TopRightCorner},
+                 {ABOVE_THE_FIELDS, Qt::BottomRightCorner}});
     btnLogin->setEnabled(true);
 }
 
@@ -172,39 +235,18 @@ std::optional<LoginController::CacheInfo> LoginController::getCacheInfo() {
 }
 
 void LoginController::setCacheInfo(const QString& account, const QString& password) {
-    // The check below and the protection share one wait for the keyring, so that a keyring
-    // that does not answer freezes the window once, not twice.
-    const auto deadline = std::chrono::steady_clock::now() + platform::PROTECTION_LIMIT;
-    // A rewrite would only change the blob: a file that holds this login protected is left as
-    // it is. A clear-form file is rewritten even with the same login, so that the password goes
-    // out of it. Only a file of this account needs its password opened.
-    const std::optional<StoredLogin> remembered = readCacheFile();
-    const auto* kept = remembered && remembered->account == account.toStdString()
-                           ? std::get_if<ProtectedPassword>(&remembered->password)
-                           : nullptr;
-    if (kept != nullptr && kept->blob) {
-        try {
-            if (unprotectPassword(*kept->blob, deadline) == password) {
-                return;
-            }
-        } catch (const platform::DataProtectionError& error) {
-            // A keyring that cannot open the blob now cannot protect the new password either.
-            if (error.kind == platform::DataProtectionError::Kind::unavailable) {
-                return;
-            }
-        }
-    }
-    std::vector<std::uint8_t> blob;
+    // A login that is not remembered shows only at the next start, as empty fields: the log
+    // says why at once, in one line that holds neither the password nor its blob.
+    const auto notRemembered = [](const std::exception& why) {
+        LogHelper::println(std::string("The login is not remembered: ") + why.what());
+    };
     try {
-        blob = platform::protectData(bytesOf(password.toUtf8()), deadline);
-    } catch (const platform::DataProtectionError&) {
-        // Without the protection nothing is written: the password never goes in clear.
-        return;
+        remember(homeFolder(), account.toStdString(), password);
+    } catch (const platform::DataProtectionError& error) {
+        notRemembered(error);
+    } catch (const platform::HomeFolderError& error) {
+        notRemembered(error);
     }
-    // Written whole beside the old file and renamed over it, so a failed write leaves the last
-    // login in place; failures are ignored.
-    writeHomeFile(REMEMBERED_LOGIN_FILE, protectedLoginText(account.toStdString(), blob),
-                  platform::HomeFolder::IfMissing::makeFolder);
 }
 
 }  // namespace com::kelto::starter

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -75,8 +76,14 @@ public:
     // Remembers the account (trimmed by the caller) and the password of a login that has just
     // succeeded, the password protected for the user. A file that already holds them
     // protected is left untouched. Waits for the keyring platform::PROTECTION_LIMIT at most in
-    // all. UI thread only; failures are ignored and leave the file missing or as it was.
+    // all. UI thread only; never fails: a login that cannot be remembered (no keyring, a locked
+    // one, a folder or file that cannot be written) leaves the file missing or as it was, and
+    // the log says why in one line.
     static void setCacheInfo(const QString& account, const QString& password);
+
+private:
+    // The message label's place in the layout.
+    QRect messagePlace_;
 };
 
 }  // namespace com::kelto::starter

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -55,6 +56,13 @@ public:
     // Closes the window showing the close button, the primary window: the program ends as
     // long as it ends with its last window.
     void onWindowClosed();
+
+private:
+    // Shows `text` in the message label.
+    void showText(const QString& text);
+
+    // The message label's place in the layout.
+    QRect messagePlace_;
 };
 
 }  // namespace com::kelto::starter

@@ -381,6 +381,41 @@ private slots:
         }
     }
 
+    // A message shows inside the frame, clear of the fields and buttons, and whole when the
+    // window can hold it: below the login button, sized to its text, as the layout has it
+    // when it fits there; else along the footer below the fields; else wrapped across the
+    // window above them. One longer than that holds fills it and ends in an ellipsis. The next
+    // short one is back at the layout's place.
+    void aMessageShowsInsideTheWindow_data() { sample::addMessageRows(u"密码错误"_qs); }
+
+    void aMessageShowsInsideTheWindow() {
+        QFETCH(QString, message);
+        QFETCH(bool, whole);
+        QLabel* label = login->messageLabel;
+        const auto atItsPlace = [label] {
+            return label->geometry() == QRect(QPoint(698, 495), label->sizeHint());
+        };
+        sample::timed(QTest::currentDataTag(), [&] { login->doLoginFailed(message); });
+
+        const QRect frame(QPoint(22, 14), QPoint(848, 519));
+        // The layout puts the label on the login button's last two rows, where the button's
+        // image is see-through.
+        QList<QRect> controls{login->usernameField->geometry(), login->passwordField->geometry(),
+                              login->btnLogin->geometry().adjusted(0, 0, 0, -2),
+                              login->btnRegiter->geometry(), login->btnClose->geometry()};
+        for (const char* caption : {"usernameCaption", "passwordCaption"}) {
+            controls.append(window->view()->findChild<QLabel*>(QLatin1String(caption))->geometry());
+        }
+        const QString bad = sample::messageShownBadly(label, message, whole, frame, controls);
+        QVERIFY2(bad.isEmpty(), qPrintable(bad));
+        if (message.size() < 10) {
+            QCOMPARE(label->text(), message);
+            QVERIFY(atItsPlace());
+        }
+        login->doLoginFailed(u"密码错误"_qs);
+        QVERIFY(atItsPlace());
+    }
+
     // The registration button opens the registration window in the same primary window.
     void theRegistrationButtonOpensRegistration() {
         QPointer<QWidget> loginView = window->view();

@@ -299,6 +299,36 @@ private slots:
         QCOMPARE(fileBytes(home->cache()), remembered);
     }
 
+    // A message shows inside the frame's inner line, clear of the fields and buttons, and
+    // whole when the window can hold it: beside the QQ field in the layout's 225 by 23 place
+    // when it fits there; else from there on to the right and down, wrapped. One longer than
+    // that holds fills it and ends in an ellipsis. The next short one is back at the place.
+    void aMessageShowsInsideTheWindow_data() { sample::addMessageRows(u"注册成功"_qs); }
+
+    void aMessageShowsInsideTheWindow() {
+        QFETCH(QString, message);
+        QFETCH(bool, whole);
+        QLabel* label = reg->messageLabel;
+        const QRect place(356, 239, 225, 23);
+        sample::timed(QTest::currentDataTag(), [&] { reg->doFailed(message); });
+
+        const QRect inner(QPoint(36, 80), QPoint(833, 501));
+        QList<QRect> controls;
+        for (const QWidget* control :
+             std::initializer_list<const QWidget*>{reg->usernameField, reg->passwordField,
+                                                   reg->bindingField, reg->btnOK, reg->btnBack}) {
+            controls.append(control->geometry());
+        }
+        const QString bad = sample::messageShownBadly(label, message, whole, inner, controls);
+        QVERIFY2(bad.isEmpty(), qPrintable(bad));
+        if (message.size() < 10) {
+            QCOMPARE(label->text(), message);
+            QCOMPARE(label->geometry(), place);
+        }
+        reg->doFailed(u"注册成功"_qs);
+        QCOMPARE(label->geometry(), place);
+    }
+
     void closingClosesTheWindow() {
         QTest::mouseClick(reg->btnClose, Qt::RightButton);
         QVERIFY(!window->isVisible());

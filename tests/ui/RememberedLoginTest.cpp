@@ -15,6 +15,7 @@
 #include <QTest>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "tests/support/KeyringFile.h"
 #include "tests/support/Standing.h"
 #include "tests/ui/HostileHome.h"
+#include "tests/ui/PrintedOutput.h"
 #include "tests/ui/TemporaryHome.h"
 
 namespace com::kelto::starter {
@@ -44,6 +46,23 @@ QByteArray protectedLine(const QString& password, bool damaged = false) {
 }
 
 using ::kelto::test::Standing;
+
+// What the log says of one login's save: the lines printed while it runs.
+std::vector<std::string> savedWithLog(const QString& account, const QString& password) {
+    sample::PrintedOutput output;
+    LoginController::setCacheInfo(account, password);
+    return output.lines();
+}
+
+// Whether `lines` are the one line of a login not remembered, holding `why` and nothing of
+// `password`.
+bool oneLineSaying(const std::vector<std::string>& lines, const std::string& why,
+                   const QString& password) {
+    const std::string start = "The login is not remembered: ";
+    return lines.size() == 1 && lines[0].starts_with(start) &&
+           lines[0].find(why, start.size()) != std::string::npos &&
+           lines[0].find(password.toStdString()) == std::string::npos;
+}
 
 // A file's bytes, its inode and its mode, as lstat sees it: whether anything replaced it.
 struct FileState {
@@ -220,7 +239,7 @@ private slots:
             writeCache(before);
         }
 
-        LoginController::setCacheInfo(account, password);
+        QCOMPARE(savedWithLog(account, password), std::vector<std::string>());
 
         const QByteArray after = readCache();
         if (!rewritten) {
@@ -287,21 +306,35 @@ private slots:
         QCOMPARE(login->usernameField->text(), QString());
         QCOMPARE(login->passwordField->text(), QString());
 
-        LoginController::setCacheInfo(u"bob"_qs, u"secret"_qs);
+        const std::vector<std::string> printed = savedWithLog(u"bob"_qs, u"secret"_qs);
         QVERIFY(FileState::of(shadow) == shadowBefore);
         QVERIFY(FileState::of(decoy + u"/cache"_qs) == decoyBefore);
         QCOMPARE(QDir(decoy).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{u"cache"_qs});
         if (atFolder) {
+            QVERIFY2(oneLineSaying(printed, home->kelto().toStdString(), u"secret"_qs),
+                     printed.empty() ? "nothing logged" : printed.front().c_str());
             QVERIFY(!LoginController::getCacheInfo());
             return;
         }
+        QCOMPARE(printed, std::vector<std::string>());
         QVERIFY(S_ISREG(FileState::of(cache()).mode));
         const std::optional<LoginController::CacheInfo> remembered =
             LoginController::getCacheInfo();
         QVERIFY(remembered.has_value());
         QCOMPARE(remembered->account, u"bob"_qs);
         QCOMPARE(remembered->password, std::optional(u"secret"_qs));
+    }
+
+    // A home where the folder cannot be made, its parent a file: the log says so.
+    void aFolderThatCannotBeMadeIsLogged() {
+        QFile file(home->path() + u"/file"_qs);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv("HOME", QFile::encodeName(file.fileName() + u"/home"_qs));
+        const std::vector<std::string> printed = savedWithLog(u"bob"_qs, u"secret"_qs);
+        QVERIFY2(oneLineSaying(printed, "Not a directory", u"secret"_qs),
+                 printed.empty() ? "nothing logged" : printed.front().c_str());
     }
 
     // A file larger than any the program writes is damaged: nothing is prefilled.
@@ -325,7 +358,9 @@ private slots:
         QVERIFY(!before.bytes.isEmpty());
         QVERIFY(small->fill());
 
-        LoginController::setCacheInfo(u"alice"_qs, u"another secret"_qs);
+        const std::vector<std::string> printed = savedWithLog(u"alice"_qs, u"another secret"_qs);
+        QVERIFY2(oneLineSaying(printed, "No space left on device", u"another secret"_qs),
+                 printed.empty() ? "nothing logged" : printed.front().c_str());
         QVERIFY(FileState::of(disk + u"/.kelto/cache"_qs) == before);
         QCOMPARE(QDir(disk + u"/.kelto"_qs)
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
