@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -25,18 +26,29 @@ public:
     Kind kind;
 };
 
-// Turns `data` into a blob that only the current user on this machine can turn back. Never
-// shows anything to the user.
-// Windows: CryptProtectData in the user's scope. Linux: AES-256-GCM under a key of the user's
-// own, kept in the user's keyring (the Secret Service) and made there on first use; a call
-// waits at most about 2 s for the keyring in all, so a keyring that hangs or would prompt
-// counts as unavailable.
-// Throws DataProtectionError (unavailable) when the protection cannot be used.
-std::vector<std::uint8_t> protectData(std::span<const std::uint8_t> data);
+// What one protection or unprotection may wait for the system's service in all (on Linux the
+// keyring; a keyring that hangs or would prompt then counts as unavailable).
+inline constexpr std::chrono::seconds PROTECTION_LIMIT{2};
+using ProtectionDeadline = std::chrono::steady_clock::time_point;
 
-// The data that `protectData` turned into `blob`.
+// Turns `data` into a blob that only the current user on this machine can turn back. Never
+// shows anything to the user, and waits for the service until `deadline` at most, so calls
+// that share one deadline wait no longer together.
+// Windows: CryptProtectData in the user's scope, which has nothing to wait for. Linux:
+// AES-256-GCM under a key of the user's own, kept in the user's keyring (the Secret Service)
+// and made there on first use.
+// Throws DataProtectionError (unavailable) when the protection cannot be used, also when the
+// deadline has passed.
+std::vector<std::uint8_t> protectData(
+    std::span<const std::uint8_t> data,
+    ProtectionDeadline deadline = std::chrono::steady_clock::now() + PROTECTION_LIMIT);
+
+// The data that `protectData` turned into `blob`, waiting for the service until `deadline` at
+// most.
 // Throws DataProtectionError: unreadable for a blob that is damaged, made by another user or
 // on another machine; unavailable when the protection cannot be used.
-std::vector<std::uint8_t> unprotectData(std::span<const std::uint8_t> blob);
+std::vector<std::uint8_t> unprotectData(
+    std::span<const std::uint8_t> blob,
+    ProtectionDeadline deadline = std::chrono::steady_clock::now() + PROTECTION_LIMIT);
 
 }  // namespace com::kelto::platform

@@ -4,17 +4,13 @@
 
 #include <fcntl.h>
 #include <libsecret/secret.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -23,26 +19,13 @@
 #include <thread>
 
 #include "platform/DataProtection.h"
+#include "platform/ProtectionEnvelope.h"
 
 namespace com::kelto::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Kind = DataProtectionError::Kind;
-
-// The blob: magic, version, nonce, ciphertext, tag. The magic and the version are
-// authenticated along with the ciphertext.
-constexpr std::array<std::uint8_t, 4> MAGIC = {'K', 'D', 'P', 'B'};
-constexpr std::uint8_t VERSION = 1;
-constexpr std::size_t HEADER_SIZE = MAGIC.size() + 1;
-constexpr std::size_t NONCE_SIZE = 12;
-constexpr std::size_t TAG_SIZE = 16;
-constexpr std::size_t KEY_SIZE = 32;
-
-// What one protection or unprotection may spend on the keyring in all. A keyring that does
-// not answer, or one that shows a prompt on the display after all, would otherwise freeze
-// the window that asked.
-constexpr auto KEYRING_LIMIT = std::chrono::seconds(2);
 
 DataProtectionError unavailable(const std::string& what) {
     return {Kind::unavailable, what};
@@ -60,17 +43,11 @@ struct Release {
         g_source_unref(source);
     }
     void operator()(SecretValue* value) const { secret_value_unref(value); }
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
 template <typename T>
 using Owned = std::unique_ptr<T, Release>;
 
-// Wiped when dropped, copies included.
-struct Key {
-    std::array<std::uint8_t, KEY_SIZE> bytes{};
-
-    ~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
-};
+using Key = EnvelopeKey;
 
 // The key's item in the keyring, of our own schema; "version" is that of the blobs it opens.
 const SecretSchema* keySchema() {
@@ -205,17 +182,17 @@ std::optional<Key> Keyring::lookupKey() {
     gsize size = 0;
     const gchar* bytes = secret_value_get(value.get(), &size);
     // Never replaced: the blobs made with it would be lost for good.
-    if (size != KEY_SIZE) {
+    if (size != Key::SIZE) {
         throw unavailable("the keyring holds a key of the wrong size");
     }
     Key key;
-    std::memcpy(key.bytes.data(), bytes, KEY_SIZE);
+    std::memcpy(key.bytes.data(), bytes, Key::SIZE);
     return key;
 }
 
 void Keyring::storeKey(const Key& key) {
     const Owned<SecretValue> value(secret_value_new(
-        reinterpret_cast<const gchar*>(key.bytes.data()), KEY_SIZE, "application/octet-stream"));
+        reinterpret_cast<const gchar*>(key.bytes.data()), Key::SIZE, "application/octet-stream"));
     call(
         "cannot store the key in the keyring",
         [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
@@ -259,8 +236,9 @@ private:
     int fd_ = -1;
 };
 
-Key keyForProtection() {
-    const auto deadline = Clock::now() + KEYRING_LIMIT;
+// A keyring that does not answer, or one that shows a prompt on the display after all, would
+// otherwise freeze the window that asked: every call is cancelled at the caller's deadline.
+Key keyForProtection(ProtectionDeadline deadline) {
     Keyring keyring(deadline);
     keyring.requireOpen();
     if (auto key = keyring.lookupKey()) {
@@ -278,92 +256,26 @@ Key keyForProtection() {
     return made;
 }
 
-Owned<EVP_CIPHER_CTX> cipher() {
-    Owned<EVP_CIPHER_CTX> context(EVP_CIPHER_CTX_new());
-    if (context == nullptr) {
-        throw std::bad_alloc();
-    }
-    return context;
-}
-
-int size(std::size_t bytes) {
-    if (bytes > INT_MAX) {
-        throw unavailable("more data than can be protected at once");
-    }
-    return static_cast<int>(bytes);
-}
-
 }  // namespace
 
-std::vector<std::uint8_t> protectData(std::span<const std::uint8_t> data) {
-    const int length = size(data.size());
-    const Key key = keyForProtection();
-
-    std::vector<std::uint8_t> blob(HEADER_SIZE + NONCE_SIZE + data.size() + TAG_SIZE);
-    std::copy(MAGIC.begin(), MAGIC.end(), blob.begin());
-    blob[MAGIC.size()] = VERSION;
-    std::uint8_t* const nonce = blob.data() + HEADER_SIZE;
-    std::uint8_t* const ciphertext = nonce + NONCE_SIZE;
-    std::uint8_t* const tag = ciphertext + data.size();
-    if (RAND_bytes(nonce, NONCE_SIZE) != 1) {
-        throw unavailable("no random bytes for a nonce");
-    }
-
-    const auto context = cipher();
-    int written = 0;
-    if (EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) !=
-            1 ||
-        EVP_EncryptUpdate(context.get(), nullptr, &written, blob.data(), HEADER_SIZE) != 1 ||
-        EVP_EncryptUpdate(context.get(), ciphertext, &written, data.data(), length) != 1 ||
-        EVP_EncryptFinal_ex(context.get(), ciphertext + written, &written) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, TAG_SIZE, tag) != 1) {
-        throw unavailable("cannot encrypt the data");
-    }
-    return blob;
+std::vector<std::uint8_t> protectData(std::span<const std::uint8_t> data,
+                                      ProtectionDeadline deadline) {
+    return sealEnvelope(data, keyForProtection(deadline));
 }
 
-std::vector<std::uint8_t> unprotectData(std::span<const std::uint8_t> blob) {
+std::vector<std::uint8_t> unprotectData(std::span<const std::uint8_t> blob,
+                                        ProtectionDeadline deadline) {
     // The envelope is checked before the keyring is asked for anything.
-    if (blob.size() < HEADER_SIZE + NONCE_SIZE + TAG_SIZE ||
-        !std::equal(MAGIC.begin(), MAGIC.end(), blob.begin())) {
-        throw unreadable("not a protected blob");
-    }
-    if (blob[MAGIC.size()] != VERSION) {
-        throw unreadable("a protected blob of an unknown version");
-    }
-    const std::uint8_t* const nonce = blob.data() + HEADER_SIZE;
-    const std::span<const std::uint8_t> ciphertext(
-        nonce + NONCE_SIZE, blob.size() - HEADER_SIZE - NONCE_SIZE - TAG_SIZE);
-    // The library takes the expected tag through a pointer to non-const bytes.
-    std::array<std::uint8_t, TAG_SIZE> tag;
-    std::copy_n(ciphertext.data() + ciphertext.size(), TAG_SIZE, tag.begin());
-
-    const std::optional<Key> key = [] {
-        Keyring keyring(Clock::now() + KEYRING_LIMIT);
+    checkEnvelope(blob);
+    const std::optional<Key> key = [deadline] {
+        Keyring keyring(deadline);
         keyring.requireOpen();
         return keyring.lookupKey();
     }();
     if (!key) {
         throw unreadable("the keyring holds no key for the blob");
     }
-
-    std::vector<std::uint8_t> data(ciphertext.size());
-    const auto context = cipher();
-    int written = 0;
-    const bool opened =
-        EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key->bytes.data(), nonce) ==
-            1 &&
-        EVP_DecryptUpdate(context.get(), nullptr, &written, blob.data(), HEADER_SIZE) == 1 &&
-        EVP_DecryptUpdate(context.get(), data.data(), &written, ciphertext.data(),
-                          size(ciphertext.size())) == 1 &&
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, TAG_SIZE, tag.data()) == 1 &&
-        EVP_DecryptFinal_ex(context.get(), data.data() + written, &written) == 1;
-    if (!opened) {
-        // What was decrypted before the tag failed is not the data: none of it is handed out.
-        OPENSSL_cleanse(data.data(), data.size());
-        throw unreadable("the blob is damaged or was protected by another user");
-    }
-    return data;
+    return openEnvelope(blob, *key);
 }
 
 }  // namespace com::kelto::platform

@@ -38,7 +38,8 @@ std::vector<std::uint8_t> take(DATA_BLOB& output) {
 
 }  // namespace
 
-std::vector<std::uint8_t> protectData(std::span<const std::uint8_t> data) {
+// The system's own protection needs no service to wait for: the deadline has nothing to bound.
+std::vector<std::uint8_t> protectData(std::span<const std::uint8_t> data, ProtectionDeadline) {
     DATA_BLOB in = input(data, Kind::unavailable);
     DATA_BLOB out{};
     if (!::CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
@@ -48,7 +49,7 @@ std::vector<std::uint8_t> protectData(std::span<const std::uint8_t> data) {
     return take(out);
 }
 
-std::vector<std::uint8_t> unprotectData(std::span<const std::uint8_t> blob) {
+std::vector<std::uint8_t> unprotectData(std::span<const std::uint8_t> blob, ProtectionDeadline) {
     DATA_BLOB in = input(blob, Kind::unreadable);
     DATA_BLOB out{};
     if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,

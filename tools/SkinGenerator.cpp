@@ -91,19 +91,21 @@ void lozenge(QPainter& p, QPointF c, double r) {
     p.drawPath(path);
 }
 
-// The frame as it appears on screen, 870 by 533: a bronze band from x 5 to 865 around the
-// background, a dark title band under the header and a dark panel behind the footer's fields.
+// The frame as it appears on screen, 870 by 533: a bronze band from x 5 to 865 around an
+// opening from (21, 12) to (849, 519), and a dark title band under the header. The opening is
+// where the frame image of the registration, server list and assistant windows lies, from x 21
+// to 849 and down to y 519, so the band meets that picture with no gap; the login window's
+// background, larger, lies under the band's inner edge. Inside the opening the frame paints
+// only the title band and the corner lozenges: whatever lies under it shows there unchanged.
 QImage loginFrame() {
     QImage image = canvas(870, 533);
     Painter p(image);
     const QRectF outer(5, 0, 860, 533);
-    const QRectF inner(17, 12, 836, 509);
+    const QRectF inner(21, 12, 828, 507);
 
     p.setPen(Qt::NoPen);
-    p.setBrush(vertical(QRectF(17, 12, 836, 54), QColor(8, 10, 18, 225), QColor(8, 10, 18, 150)));
-    p.drawRect(QRectF(17, 12, 836, 54));
-    p.setBrush(vertical(QRectF(17, 473, 836, 48), QColor(8, 10, 18, 170), QColor(8, 10, 18, 235)));
-    p.drawRect(QRectF(17, 473, 836, 48));
+    p.setBrush(vertical(QRectF(21, 12, 828, 54), QColor(8, 10, 18, 225), QColor(8, 10, 18, 150)));
+    p.drawRect(QRectF(21, 12, 828, 54));
 
     QPainterPath band;
     band.addRoundedRect(outer, 10, 10);
@@ -120,19 +122,19 @@ QImage loginFrame() {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(gold, 1.5));
     p.drawRoundedRect(outer.adjusted(0.75, 0.75, -0.75, -0.75), 9.5, 9.5);
+    // The band's inner edge, on the band itself: the opening stays the pictures' own.
     p.setPen(QPen(goldDark, 1));
     p.drawRect(inner.adjusted(-0.5, -0.5, 0.5, 0.5));
     p.setPen(QPen(QColor(0xd4, 0xaf, 0x37, 150), 1));
-    p.drawLine(QPointF(17, 66.5), QPointF(853, 66.5));
-    p.drawLine(QPointF(17, 473.5), QPointF(853, 473.5));
+    p.drawLine(QPointF(21, 66.5), QPointF(849, 66.5));
 
     for (QPointF c : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}) {
         lozenge(p, c, 6);
     }
     // Studs along the side bands, where the rotated border pieces show them.
     for (double y = 110; y < 460; y += 58) {
-        lozenge(p, QPointF(11, y), 3);
-        lozenge(p, QPointF(859, y), 3);
+        lozenge(p, QPointF(13, y), 3);
+        lozenge(p, QPointF(857, y), 3);
     }
     // The crest in the middle of the title band.
     lozenge(p, QPointF(435, 39), 9);
@@ -213,19 +215,30 @@ QImage loginBackground() {
     mist.setColorAt(0, QColor(180, 190, 220, 0));
     mist.setColorAt(1, QColor(180, 190, 220, 60));
     p.fillRect(QRectF(0, 380, 870, 130), mist);
+
+    // The dark panel behind the fields, across the frame's opening from the window's y 473 (the
+    // picture lies at the window's (14, 14)). It belongs to this picture, not to the frame's
+    // footer, which the windows with the frame image share.
+    const QRectF panel(7, 459, 828, 46);
+    p.setBrush(vertical(panel, QColor(8, 10, 18, 170), QColor(8, 10, 18, 235)));
+    p.drawRect(panel);
+    p.setPen(QPen(QColor(0xd4, 0xaf, 0x37, 150), 1));
+    p.drawLine(QPointF(7, 459.5), QPointF(835, 459.5));
     return image;
 }
 
 // The frame of the registration, server list and assistant windows' content, 828 by 417,
-// shown stretched to 828 by 488 from the window's y 31. Its top rows stay empty: the header's
-// title band, down to y 66, lies over them.
+// shown stretched to 828 by 488 from the window's (21, 31). Its top 30 rows stay empty: the
+// header's title band lies there, down to the window's y 66. From there its dark ground fills
+// the picture to its edges, which meet the frame's band; the gold border and its corner
+// lozenges lie inside it, each lozenge whole.
 QImage contentFrame() {
     QImage image = canvas(828, 417);
     Painter p(image);
-    QRectF r(3, 38, 822, 376);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(10, 12, 20, 175));
-    p.drawRoundedRect(r, 8, 8);
+    p.drawRect(QRectF(0, 30, 828, 387));
+    const QRectF r(9, 38, 810, 370);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(gold, 2));
     p.drawRoundedRect(r, 8, 8);
@@ -490,9 +503,14 @@ public:
                     throw std::runtime_error("picture of the wrong size for " +
                                              std::string(styleClass));
                 }
-                QPainter p(&sheet(r.sheet));
+                QImage& into = sheet(r.sheet);
+                QPainter p(&into);
                 p.setCompositionMode(QPainter::CompositionMode_Source);
                 p.drawImage(r.x, r.y, picture);
+                if (r.end > 0) {
+                    p.drawImage(into.width() - r.end, r.y,
+                                picture.copy(r.width - r.end, 0, r.end, r.height));
+                }
                 return;
             }
         }

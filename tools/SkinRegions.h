@@ -7,12 +7,15 @@ namespace com::kelto::tools {
 // One picture cut out of a shared skin sheet: the element of style class `styleClass`, in
 // state `state` (empty: its normal look), shows the sheet's pixels from (x, y) on, one to one,
 // `width` by `height`. A region that starts left of or above the sheet shows transparent
-// pixels there.
+// pixels there. With an `end`, the picture's last `end` columns are on the sheet a second
+// time, at its right edge and the same height: an element narrower than the region shows the
+// region's left part and then those columns, so its right edge is the picture's own.
 struct SkinRegion {
     std::string_view styleClass;
     std::string_view state;
     std::string_view sheet;
     int x, y, width, height;
+    int end = 0;
 };
 
 // The regions the style sheet cuts out of the sheets. global.css says the same in its own
@@ -27,7 +30,7 @@ inline constexpr SkinRegion skinRegions[] = {
     {"servers-button", "hover", "skin/login/bg2.png", 129, 367, 124, 43},
     {"servers-button", "pressed", "skin/login/bg2.png", 257, 367, 124, 43},
     {"text-input", "", "skin/login/bg3.png", 138, 76, 154, 35},
-    {"text-input-small", "", "skin/login/bg3.png", 555, 115, 218, 23},
+    {"text-input-small", "", "skin/login/bg3.png", 555, 115, 218, 23, 4},
     {"info-window", "", "skin/login/bg5.png", 10, 0, 342, 215},
 };
 

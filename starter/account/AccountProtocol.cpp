@@ -5,8 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Charset.h"
 #include "protocol/BuildConfig.h"
 #include "protocol/Truncate.h"
+#include "protocol/Utf8.h"
 #include "starter/account/InfoUtils.h"
 #include "starter/account/TextPieces.h"
 
@@ -40,6 +42,44 @@ void appendEncoded(std::string& out, std::string_view text) {
 FormData withMachine(FormData form, const MachineIdentifiers& machine) {
     form.put("mac", machine.mac).put("cpu", machine.cpu).put("disk", machine.disk);
     return form;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        };
+        return lower(x) == lower(y);
+    });
+}
+
+std::string_view withoutBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The charset parameter of a Content-Type value, without its quotes; empty when there is none.
+std::string_view charsetOf(std::string_view contentType) {
+    std::string_view rest = contentType;
+    for (std::size_t semicolon = rest.find(';'); semicolon != std::string_view::npos;
+         semicolon = rest.find(';')) {
+        rest.remove_prefix(semicolon + 1);
+        const std::string_view parameter = rest.substr(0, rest.find(';'));
+        const std::size_t equals = parameter.find('=');
+        if (equals == std::string_view::npos ||
+            !sameLetters(withoutBlanks(parameter.substr(0, equals)), "charset")) {
+            continue;
+        }
+        std::string_view value = withoutBlanks(parameter.substr(equals + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        return value;
+    }
+    return {};
 }
 
 // `retcode` as a 32-bit number. Integers keep their low 32 bits, however wide they are written;
@@ -295,6 +335,18 @@ FormData registrationForm(std::string_view account, std::string_view password, s
     FormData form;
     form.put("name", trimmed(account)).put("pass", password).put("uin", uin);
     return withMachine(std::move(form), machine);
+}
+
+// UTF-8 is decoded here on every system, so that its replacement characters come out the same.
+std::string replyText(std::string_view contentType, std::string_view bytes) {
+    const std::string_view charset = charsetOf(contentType);
+    if (!charset.empty() && !sameLetters(charset, "utf-8") && !sameLetters(charset, "utf8")) {
+        if (auto text = platform::decodeCharset(bytes, charset)) {
+            return std::move(*text);
+        }
+    }
+    return protocol::decodeUtf8(
+        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 LoginOutcome readLoginReply(const std::optional<std::string>& body) {

@@ -107,6 +107,12 @@ struct Registered {
 using LoginOutcome = std::variant<Failed, LoggedIn>;
 using RegistrationOutcome = std::variant<Failed, Registered>;
 
+// A reply's body as text: `bytes` decoded to UTF-8 by the charset that `contentType` (the
+// reply's Content-Type value, empty when it had none) names, by UTF-8 when it names none or one
+// this system does not know; what is not valid becomes U+FFFD (or, in another charset, what
+// the system puts for it).
+std::string replyText(std::string_view contentType, std::string_view bytes);
+
 // The outcome of a login reply's body, nothing when no reply came. A success needs `retcode` 0,
 // a non-empty `token` and at least one line of `servers`; every other JSON object fails with its
 // `message`, and no reply or anything but a JSON object fails with PARSE_FAILED.

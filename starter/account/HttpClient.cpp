@@ -2,20 +2,16 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
-#include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
-#include "platform/Charset.h"
-#include "protocol/Utf8.h"
+#include "starter/account/AccountProtocol.h"
 
 namespace com::kelto::starter {
 namespace {
@@ -28,61 +24,16 @@ constexpr long CONNECT_LIMIT_MS = 3000;
 // How long an idle worker sleeps between looks; posts and the drop wake it at once.
 constexpr int IDLE_WAIT_MS = 60'000;
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-        };
-        return lower(x) == lower(y);
-    });
-}
-
-std::string_view withoutBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
+// A reply that did not come, or came and could not be taken, and why. It never throws, so that
+// a worker short of memory can still give it.
+Reply noReply(const char* why) noexcept {
+    Reply reply;
+    try {
+        reply.error = why;
+    } catch (...) {
+        // Without the reason, then.
     }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The charset parameter of a Content-Type value, without its quotes; empty when there is none.
-std::string_view charsetOf(const char* contentType) {
-    if (contentType == nullptr) {
-        return {};
-    }
-    std::string_view rest(contentType);
-    for (std::size_t semicolon = rest.find(';'); semicolon != std::string_view::npos;
-         semicolon = rest.find(';')) {
-        rest.remove_prefix(semicolon + 1);
-        const std::string_view parameter = rest.substr(0, rest.find(';'));
-        const std::size_t equals = parameter.find('=');
-        if (equals == std::string_view::npos ||
-            !sameLetters(withoutBlanks(parameter.substr(0, equals)), "charset")) {
-            continue;
-        }
-        std::string_view value = withoutBlanks(parameter.substr(equals + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-            value = value.substr(1, value.size() - 2);
-        }
-        return value;
-    }
-    return {};
-}
-
-// UTF-8 is decoded here on every system, so that its replacement characters come out the same.
-std::string decoded(const std::string& bytes, std::string_view charset) {
-    if (!charset.empty() && !sameLetters(charset, "utf-8") && !sameLetters(charset, "utf8")) {
-        if (auto text = platform::decodeCharset(bytes, charset)) {
-            return std::move(*text);
-        }
-    }
-    return protocol::decodeUtf8(
-        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-}
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* into) {
-    static_cast<std::string*>(into)->append(data, size * count);
-    return size * count;
+    return reply;
 }
 
 struct Request {
@@ -94,12 +45,12 @@ struct Request {
 // One exchange and the buffers curl reads and writes while it runs.
 class Transfer {
 public:
-    explicit Transfer(Request request) : request_(std::move(request)) {}
+    Transfer(std::string url, std::string body) : url_(std::move(url)), body_(std::move(body)) {}
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
     // Makes the handle; nothing when it is ready, else why not.
-    std::optional<std::string> prepare() {
+    const char* prepare() {
         easy_.reset(::curl_easy_init());
         if (!easy_) {
             return "cannot make a request";
@@ -117,9 +68,9 @@ public:
             }
         }
         set(CURLOPT_ERRORBUFFER, error_);
-        set(CURLOPT_URL, request_.url.c_str());
-        set(CURLOPT_POSTFIELDS, request_.body.data());
-        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
+        set(CURLOPT_URL, url_.c_str());
+        set(CURLOPT_POSTFIELDS, body_.data());
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
         set(CURLOPT_HTTPHEADER, headers_.get());
         set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         set(CURLOPT_CONNECTTIMEOUT_MS, CONNECT_LIMIT_MS);
@@ -129,32 +80,65 @@ public:
         // a second time over a kept connection that turned out dead.
         set(CURLOPT_FORBID_REUSE, 1L);
         set(CURLOPT_NOSIGNAL, 1L);
-        set(CURLOPT_WRITEFUNCTION, &collect);
-        set(CURLOPT_WRITEDATA, &received_);
+        // A body announced longer than the limit ends the exchange before any of it is read;
+        // one that comes without its length is stopped by `collect` once it grows past.
+        set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(HttpClient::BODY_LIMIT));
+        set(CURLOPT_WRITEFUNCTION, &Transfer::collect);
+        set(CURLOPT_WRITEDATA, this);
         if (status_ != CURLE_OK) {
             return ::curl_easy_strerror(status_);
         }
-        return std::nullopt;
+        return nullptr;
     }
 
     CURL* easy() const { return easy_.get(); }
 
     // The reply to give once the exchange ended with `result`.
-    Reply reply(CURLcode result) const {
-        Reply reply;
+    Reply reply(CURLcode result) const noexcept {
+        if (result == CURLE_FILESIZE_EXCEEDED) {
+            return noReply(TOO_LARGE);
+        }
+        if (refused_ != nullptr) {
+            return noReply(refused_);
+        }
         if (result != CURLE_OK) {
-            reply.error = error_[0] != '\0' ? error_ : ::curl_easy_strerror(result);
-            return reply;
+            return noReply(error_[0] != '\0' ? error_ : ::curl_easy_strerror(result));
         }
         char* contentType = nullptr;
         ::curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_TYPE, &contentType);
-        reply.body = decoded(received_, charsetOf(contentType));
-        return reply;
+        try {
+            Reply reply;
+            reply.body = replyText(contentType != nullptr ? contentType : "", received_);
+            return reply;
+        } catch (const std::exception& error) {
+            return noReply(error.what());
+        } catch (...) {
+            return noReply("cannot read the reply");
+        }
     }
 
-    ReplyHandler takeHandler() { return std::move(request_.onReply); }
-
 private:
+    static constexpr const char* TOO_LARGE = "the reply's body is over 1 MiB";
+
+    // Takes what curl received of the body; returning less than it gave ends the exchange.
+    // Nothing may be thrown into curl.
+    static std::size_t collect(char* data, std::size_t size, std::size_t count,
+                               void* transfer) noexcept {
+        Transfer& into = *static_cast<Transfer*>(transfer);
+        const std::size_t bytes = size * count;
+        if (bytes > HttpClient::BODY_LIMIT - into.received_.size()) {
+            into.refused_ = TOO_LARGE;
+            return 0;
+        }
+        try {
+            into.received_.append(data, bytes);
+        } catch (...) {
+            into.refused_ = "no room for the reply";
+            return 0;
+        }
+        return bytes;
+    }
+
     template <typename Value>
     void set(CURLoption option, Value value) {
         if (status_ == CURLE_OK) {
@@ -162,19 +146,31 @@ private:
         }
     }
 
-    Request request_;
+    std::string url_;
+    std::string body_;
     std::unique_ptr<CURL, decltype(&::curl_easy_cleanup)> easy_{nullptr, &::curl_easy_cleanup};
     std::unique_ptr<curl_slist, decltype(&::curl_slist_free_all)> headers_{nullptr,
                                                                            &::curl_slist_free_all};
     CURLcode status_ = CURLE_OK;
     std::string received_;
+    // Why `collect` ended the exchange; nothing when it did not.
+    const char* refused_ = nullptr;
     char error_[CURL_ERROR_SIZE] = {};
+};
+
+// An exchange in curl's hands and the handler its reply goes to.
+struct Running {
+    std::unique_ptr<Transfer> transfer;
+    ReplyHandler onReply;
 };
 
 }  // namespace
 
 // What the client and its worker share. The worker holds it too, so it outlives a dropped
 // client for as long as requests are in flight.
+//
+// Nothing thrown on the worker may end the program: what can throw there (allocations, mostly)
+// is caught where one request is at stake, and that request's handler gets no reply.
 struct HttpClient::State {
     State() : multi(::curl_multi_init(), &::curl_multi_cleanup) {
         if (!multi) {
@@ -183,25 +179,28 @@ struct HttpClient::State {
     }
 
     void run();
-    void start(Request request);
+    // Hands `request` to curl, or gives its handler no reply.
+    void start(Request request) noexcept;
+    // Gives the reply of every exchange that has ended.
+    void finish() noexcept;
     // Calls the handler, drops it (what it holds may be the client itself), then counts the
     // request as finished.
-    void deliver(ReplyHandler onReply, Reply reply);
+    void deliver(ReplyHandler onReply, Reply reply) noexcept;
 
     std::unique_ptr<CURLM, decltype(&::curl_multi_cleanup)> multi;
     std::thread worker;
     // The worker's own: the exchanges in curl's hands.
-    std::map<CURL*, std::unique_ptr<Transfer>> running;
+    std::map<CURL*, Running> running;
 
     std::mutex lock;
-    std::deque<Request> queued;  // under lock
-    std::size_t unfinished = 0;  // queued or running, under lock
-    bool dropped = false;        // under lock
+    std::vector<Request> queued;  // under lock
+    std::size_t unfinished = 0;   // queued or running, under lock
+    bool dropped = false;         // under lock
 };
 
 void HttpClient::State::run() {
     for (;;) {
-        std::deque<Request> fresh;
+        std::vector<Request> fresh;
         {
             const std::lock_guard guard(lock);
             if (dropped && unfinished == 0) {
@@ -214,42 +213,55 @@ void HttpClient::State::run() {
         }
         int active = 0;
         ::curl_multi_perform(multi.get(), &active);
-        int left = 0;
-        while (const CURLMsg* message = ::curl_multi_info_read(multi.get(), &left)) {
-            if (message->msg != CURLMSG_DONE) {
-                continue;
-            }
-            const CURLcode result = message->data.result;
-            const auto found = running.find(message->easy_handle);
-            std::unique_ptr<Transfer> transfer = std::move(found->second);
-            running.erase(found);
-            ::curl_multi_remove_handle(multi.get(), transfer->easy());
-            Reply reply = transfer->reply(result);
-            ReplyHandler onReply = transfer->takeHandler();
-            transfer.reset();
-            deliver(std::move(onReply), std::move(reply));
-        }
+        finish();
         ::curl_multi_poll(multi.get(), nullptr, 0, IDLE_WAIT_MS, nullptr);
     }
 }
 
-void HttpClient::State::start(Request request) {
-    auto transfer = std::make_unique<Transfer>(std::move(request));
-    std::optional<std::string> problem = transfer->prepare();
-    if (!problem && ::curl_multi_add_handle(multi.get(), transfer->easy()) != CURLM_OK) {
+void HttpClient::State::start(Request request) noexcept {
+    const char* problem = nullptr;
+    try {
+        auto transfer = std::make_unique<Transfer>(std::move(request.url), std::move(request.body));
+        problem = transfer->prepare();
+        if (problem == nullptr) {
+            CURL* const easy = transfer->easy();
+            // A place in the map before curl has it; nothing after its making throws.
+            Running& place = running[easy];
+            place.transfer = std::move(transfer);
+            place.onReply = std::move(request.onReply);
+            if (::curl_multi_add_handle(multi.get(), easy) == CURLM_OK) {
+                return;
+            }
+            request.onReply = std::move(running.extract(easy).mapped().onReply);
+            problem = "cannot start a request";
+        }
+    } catch (const std::exception& error) {
+        deliver(std::move(request.onReply), noReply(error.what()));
+        return;
+    } catch (...) {
         problem = "cannot start a request";
     }
-    if (problem) {
-        Reply reply;
-        reply.error = std::move(*problem);
-        deliver(transfer->takeHandler(), std::move(reply));
-        return;
-    }
-    CURL* easy = transfer->easy();
-    running.emplace(easy, std::move(transfer));
+    deliver(std::move(request.onReply), noReply(problem));
 }
 
-void HttpClient::State::deliver(ReplyHandler onReply, Reply reply) {
+void HttpClient::State::finish() noexcept {
+    int left = 0;
+    while (const CURLMsg* message = ::curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        const CURLcode result = message->data.result;
+        auto ended = running.extract(message->easy_handle);
+        Running& done = ended.mapped();
+        ::curl_multi_remove_handle(multi.get(), done.transfer->easy());
+        Reply reply = done.transfer->reply(result);
+        // The reply's bytes go before the handler runs.
+        done.transfer.reset();
+        deliver(std::move(done.onReply), std::move(reply));
+    }
+}
+
+void HttpClient::State::deliver(ReplyHandler onReply, Reply reply) noexcept {
     try {
         if (onReply) {
             onReply(std::move(reply));

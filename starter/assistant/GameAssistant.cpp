@@ -154,4 +154,12 @@ int GameAssistant::getConfigBit(const json& settings, std::string_view key, int 
     return it != settings.end() && it->is_boolean() && it->get<bool>() ? 1 << bit : 0;
 }
 
+std::optional<json> readSettingsFile(std::string_view bytes) {
+    json settings = json::parse(bytes, nullptr, false);
+    if (!settings.is_object()) {
+        return std::nullopt;
+    }
+    return settings;
+}
+
 }  // namespace com::kelto::starter

@@ -76,4 +76,9 @@ private:
     std::optional<game::RoleData> roleData_;
 };
 
+// The settings a role's settings file holds, as the window shows them and hands them to
+// GameAssistant::activate: the file's `bytes` read as one JSON object. Nothing when they are
+// anything else. Never fails.
+std::optional<nlohmann::json> readSettingsFile(std::string_view bytes);
+
 }  // namespace com::kelto::starter

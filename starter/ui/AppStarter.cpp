@@ -1,7 +1,6 @@
 #include "starter/ui/AppStarter.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
@@ -18,12 +17,6 @@
 
 namespace com::kelto::starter {
 namespace {
-
-// The folder of the program's files in the user's home; made when missing, left alone when
-// it exists. A failure shows later, when a file there cannot be written.
-void prepareHomeFolder() {
-    QDir().mkpath(homeFolder());
-}
 
 QString styleSheet() {
     QFile file(QStringLiteral(":/global.css"));

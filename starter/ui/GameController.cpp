@@ -1,11 +1,8 @@
 #include "starter/ui/GameController.h"
 
 #include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
@@ -170,6 +167,7 @@ std::vector<ViewController::Handler> GameController::handlers() {
 
 void GameController::initialize() {
     acceptDigitsOnly(cureRatio);
+    takeOneLine(summonList);
     cureRatio->installEventFilter(this);
     summonList->installEventFilter(this);
     installDragHandlers(dragPane);
@@ -179,6 +177,13 @@ void GameController::initialize() {
 bool GameController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease && (watched == cureRatio || watched == summonList)) {
         configChanged = true;
+    }
+    // The window manager's close (its close button, Alt+F4) is the close button's: left to Qt,
+    // it would only hide the window, neither saving nor sending a changed option.
+    if (event->type() == QEvent::Close && watched == btnClose->window()) {
+        event->ignore();
+        closeGameWindow();
+        return true;
     }
     return false;
 }
@@ -200,36 +205,36 @@ void GameController::setRoleClass() {
 }
 
 void GameController::loadConfig() {
-    std::optional<QString> path = getCacheFile();
-    if (!path || !QFileInfo::exists(*path)) {
+    const std::optional<std::string> name = cacheFileName();
+    if (!name) {
         return;
     }
-    // An unreadable file, or one the assistant cannot send, ends the load without a message.
+    // A file that is missing, damaged or cannot be read, or one the assistant cannot send,
+    // ends the load without a message.
+    const std::optional<std::string> bytes = readHomeFile(*name);
+    if (!bytes) {
+        return;
+    }
+    std::optional<nlohmann::json> settings = readSettingsFile(*bytes);
+    if (!settings) {
+        return;
+    }
     try {
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return;
-        }
-        QByteArray bytes = file.readAll();
-        nlohmann::json settings = nlohmann::json::parse(bytes.begin(), bytes.end());
-        if (!settings.is_object()) {
-            return;
-        }
-        showOptions(*this, settings, generalOptions);
+        showOptions(*this, *settings, generalOptions);
         RoleClass roleClass = playingRoleData->getRoleClass();
         if (roleClass == RoleClass::Mage) {
-            showOptions(*this, settings, mageOptions);
-            auto list = settings.find("summonList");
-            if (list != settings.end() && list->is_string()) {
+            showOptions(*this, *settings, mageOptions);
+            auto list = settings->find("summonList");
+            if (list != settings->end() && list->is_string()) {
                 QString text = trimControls(QString::fromStdString(list->get<std::string>()));
                 summonList->setText(text);
                 *list = text.toStdString();
             }
         } else if (roleClass == RoleClass::Taoist) {
-            showOptions(*this, settings, taoistOptions);
+            showOptions(*this, *settings, taoistOptions);
             int shown = 1;
-            auto ratio = settings.find("cureRatio");
-            if (ratio != settings.end() && ratio->is_number()) {
+            auto ratio = settings->find("cureRatio");
+            if (ratio != settings->end() && ratio->is_number()) {
                 double whole = std::trunc(ratio->get<double>());
                 if (whole >= 1 && whole <= 99) {
                     shown = static_cast<int>(whole);
@@ -238,7 +243,7 @@ void GameController::loadConfig() {
             cureRatio->setText(QString::number(shown));
         }
         if (assistant_ != nullptr) {
-            assistant_->activate(settings, roleClass);
+            assistant_->activate(*settings, roleClass);
         }
     } catch (const std::exception&) {
     }
@@ -266,12 +271,7 @@ void GameController::doSave() {
     }
     // The new file replaces the old one only once it is written whole, so a failed write
     // leaves the role's last settings in place. A failure is skipped: the send goes on.
-    QSaveFile file(*getCacheFile());
-    if (file.open(QIODevice::WriteOnly)) {
-        std::string bytes = settings.dump();
-        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        file.commit();
-    }
+    writeHomeFile(*cacheFileName(), settings.dump());
     try {
         if (assistant_ != nullptr) {
             assistant_->activate(settings, roleClass);
@@ -283,12 +283,21 @@ void GameController::doSave() {
 }
 
 std::optional<QString> GameController::getCacheFile() const {
+    const std::optional<std::string> name = cacheFileName();
+    if (!name) {
+        return std::nullopt;
+    }
+    return homeFolderPath() + QString::fromStdString(*name);
+}
+
+std::optional<std::string> GameController::cacheFileName() const {
     if (!playingRoleData) {
         return std::nullopt;
     }
-    return homeFolder() + QStringLiteral("cache-%1-%2")
-                              .arg(QString::number(playingRoleData->getId()),
-                                   getMD5Hash(QString::fromStdString(playingRoleData->getName())));
+    return QStringLiteral("cache-%1-%2")
+        .arg(QString::number(playingRoleData->getId()),
+             getMD5Hash(QString::fromStdString(playingRoleData->getName())))
+        .toStdString();
 }
 
 void GameController::getCheckLabel(nlohmann::json& settings, const char* key, const QLabel* label) {
@@ -311,6 +320,7 @@ void GameController::start(ServerInfo info, QWidget& window) {
     if (started_.exchange(true)) {
         throw std::logic_error("the game is started already");
     }
+    window.installEventFilter(this);
     schedule_.scheduleWithFixedDelay([this] { internal(); }, FIRST_CHECK, NEXT_CHECK);
     try {
         hook_.registerHook([this](int keyCode) { nativeKeyPressed(keyCode); });

@@ -113,9 +113,9 @@ public:
 
     std::vector<Field> fields() override;
     std::vector<Handler> handlers() override;
-    // Gives cureRatio its digits-only filter, marks the settings changed on key releases in
-    // the two fields, lets the drag pane move the window and makes each option toggle on a
-    // click.
+    // Keeps the two fields on one line (a line break that goes in is dropped), cureRatio to
+    // digits only, marks the settings changed on key releases in them, lets the drag pane move
+    // the window and makes each option toggle on a click.
     void initialize() override;
 
     // Shows the pane of the role's class: mage or taoist, none for the other classes.
@@ -128,6 +128,8 @@ public:
     void doSave();
     // The role's settings file: home/.kelto/cache-<id>-<MD5 of the name>; none without a role.
     std::optional<QString> getCacheFile() const;
+    // That file's name in the home folder, cache-<id>-<MD5 of the name>; none without a role.
+    std::optional<std::string> cacheFileName() const;
 
     // Puts under `key` whether `label` is on.
     static void getCheckLabel(nlohmann::json& settings, const char* key, const QLabel* label);
@@ -136,7 +138,9 @@ public:
     // A click of any button on `label` toggles it and marks the settings changed.
     void setOnMouseClicked(QLabel* label);
 
-    // The close button's handler: saves, then hides the window.
+    // The close button's handler: saves, then hides the window. Once the game is started, the
+    // window manager's close of the window (WM_DELETE_WINDOW: its close button, Alt+F4) does
+    // the same.
     void closeGameWindow();
 
     // Runs the game with `info`; on the UI thread, once. `window` is the program's primary
@@ -144,6 +148,7 @@ public:
     // (first check in 3 s, then 1 s after the end of each), the Home key is hooked (without
     // it when the hook cannot be registered), the relay and the assistant are made, the
     // assistant's listeners registered and the relay started, which launches the game client.
+    // From then on the window manager's close of `window` is the close button's.
     // Returns once the client is launched, without waiting for its connection.
     // Throws std::logic_error when called a second time, and what making the relay or the
     // assistant throws: the steps before stay done, and the watchdog ends the program once a

@@ -1,84 +1,99 @@
 #include "starter/ui/LoginController.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QPointer>
-#include <QSaveFile>
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "platform/DataProtection.h"
+#include "platform/HomeFolder.h"
+#include "starter/account/RememberedLogin.h"
+#include "starter/codec/LogHelper.h"
 #include "starter/ui/Digest.h"
 #include "starter/ui/HomeFolder.h"
+#include "starter/ui/MessageLabel.h"
 #include "starter/ui/PrimaryWindow.h"
 #include "starter/ui/ServersController.h"
 
 namespace com::kelto::starter {
 namespace {
 
-QString cacheFile() {
-    return homeFolder() + QStringLiteral("cache");
-}
+// Inside the frame: the footer's band below the fields, between the side borders, and the
+// picture above the fields, below the registration ribbon.
+const QRect FOOTER_INSIDE(QPoint(26, 474), QPoint(844, 518));
+const QRect ABOVE_THE_FIELDS(QPoint(26, 130), QPoint(844, 452));
 
 std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
             static_cast<std::size_t>(bytes.size())};
 }
 
-// The password that the protected form's second line holds; nothing when the line is no
-// Base64 or its blob does not unprotect, say one made by another user.
-std::optional<QString> unprotectPassword(const QString& line) {
-    const auto blob = QByteArray::fromBase64Encoding(
-        line.trimmed().toLatin1(),
-        QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!blob) {
-        return std::nullopt;
-    }
-    try {
-        const std::vector<std::uint8_t> password = platform::unprotectData(bytesOf(*blob));
-        return QString::fromUtf8(reinterpret_cast<const char*>(password.data()),
-                                 static_cast<qsizetype>(password.size()));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+// The login the file remembers; nothing when there is none that can be read.
+std::optional<StoredLogin> readCacheFile() {
+    const std::optional<std::string> bytes = readHomeFile(REMEMBERED_LOGIN_FILE);
+    return bytes ? readStoredLogin(*bytes) : std::nullopt;
 }
 
-struct CacheFile {
-    // The password stands in the file only protected.
-    bool protectedForm;
-    LoginController::CacheInfo info;
-};
+// The password that a protected blob holds.
+// Throws platform::DataProtectionError when it does not open, say one made by another user.
+QString unprotectPassword(const std::vector<std::uint8_t>& blob,
+                          platform::ProtectionDeadline deadline = std::chrono::steady_clock::now() +
+                                                                  platform::PROTECTION_LIMIT) {
+    const std::vector<std::uint8_t> password = platform::unprotectData(blob, deadline);
+    return QString::fromUtf8(reinterpret_cast<const char*>(password.data()),
+                             static_cast<qsizetype>(password.size()));
+}
 
-// The remembered login and the form it is kept in; nothing when there is no file, it cannot
-// be read or its text fits neither form.
-std::optional<CacheFile> readCacheFile() {
-    QFile file(cacheFile());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return std::nullopt;
-    }
-    const QString text = QString::fromUtf8(bytes);
-    // The name and the password come from fields that take no line break, so only the
-    // protected form, the name and the blob on two lines, holds a line feed.
-    if (const qsizetype lineFeed = text.indexOf(u'\n'); lineFeed >= 0) {
-        QString account = text.left(lineFeed);
-        if (account.endsWith(u'\r')) {
-            account.chop(1);
+// Remembers the login in `folder`'s file unless the file holds it protected already. The check
+// and the protection share one wait for the keyring, so that a keyring that does not answer
+// freezes the window once, not twice.
+// Throws platform::DataProtectionError when the password cannot be protected, and
+// platform::HomeFolderError when the folder is refused or the file cannot be written; the
+// previous file then stays as it was.
+void remember(const platform::HomeFolder& folder, const std::string& account,
+              const QString& password) {
+    const auto deadline = std::chrono::steady_clock::now() + platform::PROTECTION_LIMIT;
+    // A rewrite would only change the blob: a file that holds this login protected is left as
+    // it is. A clear-form file is rewritten even with the same login, so that the password goes
+    // out of it. Only a file of this account needs its password opened. A file that cannot be
+    // read is written anew; a refused folder refuses the write as well.
+    std::optional<StoredLogin> remembered;
+    try {
+        if (const std::optional<std::string> bytes = folder.read(REMEMBERED_LOGIN_FILE)) {
+            remembered = readStoredLogin(*bytes);
         }
-        return CacheFile{true, {account, unprotectPassword(text.mid(lineFeed + 1))}};
+    } catch (const platform::HomeFolderError& error) {
+        if (error.kind == platform::HomeFolderError::Kind::refused) {
+            throw;
+        }
     }
-    // The earlier clear form: the name, a colon and the password, which may hold colons too.
-    if (const qsizetype colon = text.indexOf(u':'); colon >= 0) {
-        return CacheFile{false, {text.left(colon), text.mid(colon + 1)}};
+    const auto* kept = remembered && remembered->account == account
+                           ? std::get_if<ProtectedPassword>(&remembered->password)
+                           : nullptr;
+    if (kept != nullptr && kept->blob) {
+        try {
+            if (unprotectPassword(*kept->blob, deadline) == password) {
+                return;
+            }
+        } catch (const platform::DataProtectionError& error) {
+            // A keyring that cannot open the blob now cannot protect the new password either.
+            if (error.kind == platform::DataProtectionError::Kind::unavailable) {
+                throw;
+            }
+        }
     }
-    return std::nullopt;
+    // Without the protection nothing is written: the password never goes in clear. Written
+    // whole beside the old file and renamed over it, so a failed write leaves the last login.
+    const std::vector<std::uint8_t> blob =
+        platform::protectData(bytesOf(password.toUtf8()), deadline);
+    folder.write(REMEMBERED_LOGIN_FILE, protectedLoginText(account, blob),
+                 platform::HomeFolder::IfMissing::makeFolder);
 }
 
 QStringList toQStringList(const std::vector<std::string>& texts) {
@@ -110,7 +125,10 @@ std::vector<ViewController::Handler> LoginController::handlers() {
 }
 
 void LoginController::initialize() {
+    messagePlace_ = messageLabel->geometry();
     installDragHandlers(dragPane);
+    takeOneLine(usernameField);
+    takeOneLine(passwordField);
     if (const std::optional<CacheInfo> remembered = getCacheInfo()) {
         usernameField->setText(remembered->account);
         if (remembered->password) {
@@ -163,9 +181,15 @@ void LoginController::onLoginClicked() {
 }
 
 void LoginController::doLoginFailed(const QString& text) {
-    messageLabel->setText(text);
-    messageLabel->adjustSize();
-    messageLabel->setVisible(true);
+    // The label is sized to its text at its place below the login button. A longer text keeps
+    // inside the frame: along the footer to its left, below the fields, as one line; longer
+    // still, wrapped across the window above the fields, its last line at their top.
+    const QPoint at = messagePlace_.topLeft();
+    showMessage(*messageLabel, text, messagePlace_,
+                {{QRect(at, FOOTER_INSIDE.bottomRight()), Qt::TopLeftCorner},
+                 {QRect(QPoint(FOOTER_INSIDE.left(), at.y()), FOOTER_INSIDE.bottomRight()),
+                  Qt::TopRightCorner},
+                 {ABOVE_THE_FIELDS, Qt::BottomRightCorner}});
     btnLogin->setEnabled(true);
 }
 
@@ -193,43 +217,36 @@ void LoginController::closeLoginWindow() {
 }
 
 std::optional<LoginController::CacheInfo> LoginController::getCacheInfo() {
-    std::optional<CacheFile> remembered = readCacheFile();
+    const std::optional<StoredLogin> remembered = readCacheFile();
     if (!remembered) {
         return std::nullopt;
     }
-    return std::move(remembered->info);
+    CacheInfo info{QString::fromStdString(remembered->account), std::nullopt};
+    if (const auto* clear = std::get_if<ClearPassword>(&remembered->password)) {
+        info.password = QString::fromStdString(clear->text);
+    } else if (const auto& blob = std::get<ProtectedPassword>(remembered->password).blob) {
+        try {
+            info.password = unprotectPassword(*blob);
+        } catch (const platform::DataProtectionError&) {
+            // The account alone: the next successful login writes the file anew.
+        }
+    }
+    return info;
 }
 
 void LoginController::setCacheInfo(const QString& account, const QString& password) {
-    // A rewrite would only change the blob: the file is left as it is. A clear-form file is
-    // rewritten even with the same login, so that the password goes out of it.
-    if (const std::optional<CacheFile> remembered = readCacheFile();
-        remembered && remembered->protectedForm && remembered->info.account == account &&
-        remembered->info.password == password) {
-        return;
-    }
-    if (!QDir().mkpath(homeFolder())) {
-        return;
-    }
-    QByteArray content = account.toUtf8() + '\n';
+    // A login that is not remembered shows only at the next start, as empty fields: the log
+    // says why at once, in one line that holds neither the password nor its blob.
+    const auto notRemembered = [](const std::exception& why) {
+        LogHelper::println(std::string("The login is not remembered: ") + why.what());
+    };
     try {
-        const std::vector<std::uint8_t> blob = platform::protectData(bytesOf(password.toUtf8()));
-        content += QByteArray(reinterpret_cast<const char*>(blob.data()),
-                              static_cast<qsizetype>(blob.size()))
-                       .toBase64();
-    } catch (const std::exception&) {
-        // Without the protection nothing is written: the password never goes in clear.
-        return;
+        remember(homeFolder(), account.toStdString(), password);
+    } catch (const platform::DataProtectionError& error) {
+        notRemembered(error);
+    } catch (const platform::HomeFolderError& error) {
+        notRemembered(error);
     }
-    // Written beside the old file and renamed over it, so a failed write leaves the last
-    // login in place; owner-only (on Linux) before the first byte goes in.
-    QSaveFile file(cacheFile());
-    if (!file.open(QIODevice::WriteOnly)) {
-        return;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(content);
-    file.commit();
 }
 
 }  // namespace com::kelto::starter

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -50,7 +51,8 @@ public:
 
     std::vector<Field> fields() override;
     std::vector<Handler> handlers() override;
-    // Lets the drag pane move the window and fills the two fields with the remembered login.
+    // Lets the drag pane move the window, keeps the two fields on one line (a line break that
+    // goes in is dropped) and fills them with the remembered login.
     void initialize() override;
 
     // The login button's handler: checks the two fields, then sends the login with the
@@ -73,9 +75,15 @@ public:
     static std::optional<CacheInfo> getCacheInfo();
     // Remembers the account (trimmed by the caller) and the password of a login that has just
     // succeeded, the password protected for the user. A file that already holds them
-    // protected is left untouched. UI thread only; failures are ignored and may leave the
-    // file missing or as it was.
+    // protected is left untouched. Waits for the keyring platform::PROTECTION_LIMIT at most in
+    // all. UI thread only; never fails: a login that cannot be remembered (no keyring, a locked
+    // one, a folder or file that cannot be written) leaves the file missing or as it was, and
+    // the log says why in one line.
     static void setCacheInfo(const QString& account, const QString& password);
+
+private:
+    // The message label's place in the layout.
+    QRect messagePlace_;
 };
 
 }  // namespace com::kelto::starter

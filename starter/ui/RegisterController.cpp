@@ -8,6 +8,7 @@
 
 #include "starter/account/AccountProtocol.h"
 #include "starter/ui/LoginController.h"
+#include "starter/ui/MessageLabel.h"
 #include "starter/ui/PrimaryWindow.h"
 
 namespace com::kelto::starter {
@@ -32,7 +33,10 @@ std::vector<ViewController::Handler> RegisterController::handlers() {
 }
 
 void RegisterController::initialize() {
+    messagePlace_ = messageLabel->geometry();
     installDragHandlers(headerPane);
+    takeOneLine(usernameField);
+    takeOneLine(passwordField);
     acceptDigitsOnly(bindingField);
 }
 
@@ -84,16 +88,22 @@ void RegisterController::onOKClicked() {
 }
 
 void RegisterController::doFailed(const QString& text) {
-    messageLabel->setText(text);
-    messageLabel->setVisible(true);
+    showText(text);
+}
+
+void RegisterController::showText(const QString& text) {
+    // Beside the QQ field, in its 225 by 23 place; a longer text goes on to the right and down,
+    // wrapped inside the frame's inner line.
+    showMessage(*messageLabel, text, messagePlace_,
+                {{messagePlace_, Qt::TopLeftCorner},
+                 {QRect(messagePlace_.topLeft(), QPoint(828, 496)), Qt::TopLeftCorner}});
 }
 
 void RegisterController::doSuccess() {
     usernameField->clear();
     passwordField->clear();
     bindingField->clear();
-    messageLabel->setText(QStringLiteral("注册成功"));
-    messageLabel->setVisible(true);
+    showText(QStringLiteral("注册成功"));
 }
 
 void RegisterController::onBackClicked() {

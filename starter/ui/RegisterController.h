@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -36,8 +37,9 @@ public:
 
     std::vector<Field> fields() override;
     std::vector<Handler> handlers() override;
-    // Lets the header pane move the window and keeps the QQ field to ASCII digits: an edit
-    // that would put anything else into it is refused whole.
+    // Lets the header pane move the window, keeps the three fields on one line (a line break
+    // that goes in is dropped) and the QQ field to ASCII digits: an edit that would put
+    // anything else into it is refused whole.
     void initialize() override;
 
     // The OK button's handler: checks the three fields, then sends the registration with the
@@ -54,6 +56,13 @@ public:
     // Closes the window showing the close button, the primary window: the program ends as
     // long as it ends with its last window.
     void onWindowClosed();
+
+private:
+    // Shows `text` in the message label.
+    void showText(const QString& text);
+
+    // The message label's place in the layout.
+    QRect messagePlace_;
 };
 
 }  // namespace com::kelto::starter

@@ -4,9 +4,12 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
+#include <QValidator>
 #include <QWidget>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace com::kelto::starter {
 namespace {
@@ -55,6 +58,30 @@ private:
     ViewController& controller_;
 };
 
+// What a one-line field lets in. Qt's line edit keeps a pasted line break in its text (it only
+// draws it as a space); the validator sees every change, typed, pasted, dropped or set, and
+// what it makes of the text is what the field takes.
+class OneLineValidator : public QValidator {
+public:
+    OneLineValidator(std::optional<QRegularExpression> allowed, QObject* parent)
+        : QValidator(parent), allowed_(std::move(allowed)) {}
+
+    State validate(QString& text, int& cursor) const override {
+        for (qsizetype at = text.size(); at-- > 0;) {
+            if (text[at] == u'\r' || text[at] == u'\n') {
+                text.remove(at, 1);
+                if (at < cursor) {
+                    --cursor;
+                }
+            }
+        }
+        return !allowed_ || allowed_->match(text).hasMatch() ? Acceptable : Invalid;
+    }
+
+private:
+    std::optional<QRegularExpression> allowed_;
+};
+
 }  // namespace
 
 ViewController::Post ViewController::uiThread() {
@@ -70,10 +97,14 @@ void ViewController::installDragHandlers(QWidget* handle) {
     handle->installEventFilter(new DragHandlers(*this, handle));
 }
 
+void ViewController::takeOneLine(QLineEdit* field) {
+    field->setValidator(new OneLineValidator(std::nullopt, field));
+}
+
 void ViewController::acceptDigitsOnly(QLineEdit* field) {
     // [0-9], as \d would also take other scripts' digits.
-    field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+    field->setValidator(new OneLineValidator(
+        QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]*"))), field));
 }
 
 }  // namespace com::kelto::starter

@@ -66,10 +66,15 @@ protected:
     // release ends the drag. Moves while no drag is on are ignored.
     void installDragHandlers(QWidget* handle);
 
-    // Lets into `field` only edits whose text is nothing but the ASCII digits 0 to 9 (other
-    // scripts' digits, full-width ones among them, are refused). The program only ever puts
-    // such texts into these fields, so this refuses exactly the edits that insert anything
-    // else, whole, and deleting always passes.
+    // Keeps `field` on one line, as a browser's text field does: a carriage return or a line
+    // feed in whatever goes in (typed, pasted, dropped, set by the program) is dropped, and the
+    // text around it kept.
+    static void takeOneLine(QLineEdit* field);
+
+    // The same, and then lets into `field` only edits whose text is nothing but the ASCII
+    // digits 0 to 9 (other scripts' digits, full-width ones among them, are refused). The
+    // program only ever puts such texts into these fields, so this refuses exactly the edits
+    // that insert anything else, whole, and deleting always passes.
     static void acceptDigitsOnly(QLineEdit* field);
 };
 

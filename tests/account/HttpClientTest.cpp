@@ -2,20 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "FakeAccountServer.h"
 #include "FakeGameServer.h"
 #include "starter/account/AccountProtocol.h"
 #include "starter/account/HttpClient.h"
+#include "tests/account/Replies.h"
 #include "tests/support/NamedRows.h"
 
 namespace com::kelto::starter {
@@ -29,43 +30,6 @@ using ::kelto::test::PrintTo;
 
 // Before main, so before any thread.
 const bool kHttpReady = (HttpClient::globalInit(), true);
-
-// Every reply one handler was given, with the thread it came on.
-class Replies : public std::enable_shared_from_this<Replies> {
-public:
-    struct Got {
-        HttpClient::Reply reply;
-        std::thread::id thread;
-    };
-
-    static std::shared_ptr<Replies> make() { return std::make_shared<Replies>(); }
-
-    HttpClient::ReplyHandler handler() {
-        return [self = shared_from_this()](HttpClient::Reply reply) {
-            const std::lock_guard guard(self->lock_);
-            self->got_.push_back({std::move(reply), std::this_thread::get_id()});
-            self->changed_.notify_all();
-        };
-    }
-    // Whether `count` replies had come within `limit`.
-    testing::AssertionResult await(std::size_t count, std::chrono::milliseconds limit) {
-        std::unique_lock guard(lock_);
-        if (changed_.wait_for(guard, limit, [&] { return got_.size() >= count; })) {
-            return testing::AssertionSuccess();
-        }
-        return testing::AssertionFailure() << "waited " << limit.count() << " ms for " << count
-                                           << " replies, " << got_.size() << " came";
-    }
-    std::vector<Got> got() const {
-        const std::lock_guard guard(lock_);
-        return got_;
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::condition_variable changed_;
-    std::vector<Got> got_;
-};
 
 const MachineIdentifiers kMachine{"00-1a-2b-3c-4d-5e", "BFEBFBFF000906EA",
                                   "Samsung SSD 970 EVO 1TB"};
@@ -133,14 +97,24 @@ struct BodyCase {
 
 class ReplyBody : public testing::TestWithParam<BodyCase> {};
 
-TEST_P(ReplyBody, IsDecodedByItsCharsetWhateverItsStatus) {
-    FakeAccountServer server;
-    server.script({GetParam().reply});
+// One login posted to `server` by a client of its own: the reply its handler got, or nothing
+// when none came within 20 s.
+std::optional<HttpClient::Reply> postLogin(const FakeAccountServer& server) {
     HttpClient client;
     const auto replies = Replies::make();
     client.postForm(loginUrl(server.gateway()), "name=a", replies->handler());
-    ASSERT_TRUE(replies->await(1, 20s));
-    const auto reply = replies->got()[0].reply;
+    if (!replies->await(1, 20s)) {
+        return std::nullopt;
+    }
+    return replies->got()[0].reply;
+}
+
+TEST_P(ReplyBody, IsDecodedByItsCharsetWhateverItsStatus) {
+    FakeAccountServer server;
+    server.script({GetParam().reply});
+    const auto got = postLogin(server);
+    ASSERT_TRUE(got) << "no reply within 20 s";
+    const auto& reply = *got;
     EXPECT_EQ(reply.body, GetParam().expected) << reply.error;
     EXPECT_EQ(reply.error, "");
     // Also a redirect: it is the reply, and nothing goes to where it points.
@@ -176,6 +150,63 @@ INSTANTIATE_TEST_SUITE_P(
                  "<html>404</html>"},
         BodyCase{"redirect_not_followed", AccountReply::redirect("/elsewhere", R"({"retcode":1})"),
                  R"({"retcode":1})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A JSON object of `size` bytes whose login fails with "m".
+std::string refusalOfSize(std::size_t size) {
+    std::string text = R"({"message":"m")";
+    text.append(size - text.size() - 1, ' ');
+    return text + '}';
+}
+
+constexpr std::size_t kLimit = HttpClient::BODY_LIMIT;
+
+struct LimitCase {
+    const char* name;
+    AccountReply reply;
+    bool taken;  // else the login fails as unreadable
+};
+
+class BodyLimit : public testing::TestWithParam<LimitCase> {};
+
+// A body over the limit ends the exchange as it comes, so the client never holds more: an
+// endless body gets its reply only because the client hangs up, and a length over the limit
+// only because the client goes without waiting for the body, which never comes.
+TEST_P(BodyLimit, EndsTheExchangeAndTheLoginFailsAsUnreadable) {
+    FakeAccountServer server;
+    server.script({GetParam().reply});
+    const auto got = postLogin(server);
+    ASSERT_TRUE(got) << "no reply within 20 s";
+    const auto& reply = *got;
+    const LoginOutcome outcome = readLoginReply(reply.body);
+    ASSERT_TRUE(std::holds_alternative<Failed>(outcome));
+    if (GetParam().taken) {
+        ASSERT_TRUE(reply.body.has_value()) << reply.error;
+        EXPECT_EQ(reply.body->size(), kLimit);
+        EXPECT_EQ(std::get<Failed>(outcome).text, "m");
+    } else {
+        EXPECT_EQ(reply.body, std::nullopt);
+        EXPECT_NE(reply.error, "");
+        EXPECT_EQ(std::get<Failed>(outcome).text, PARSE_FAILED);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BodyLimit,
+    testing::Values(
+        LimitCase{"at_the_limit_by_its_length", AccountReply::json(refusalOfSize(kLimit)), true},
+        LimitCase{"a_byte_over_by_its_length", AccountReply::json(refusalOfSize(kLimit + 1)),
+                  false},
+        LimitCase{"two_mebibytes_by_their_length", AccountReply::json(refusalOfSize(2 * kLimit)),
+                  false},
+        LimitCase{"a_length_over_the_limit_before_any_body",
+                  AccountReply::headOnly("application/json", 2 * kLimit), false},
+        LimitCase{"at_the_limit_in_chunks",
+                  AccountReply::chunked("application/json", refusalOfSize(kLimit)), true},
+        LimitCase{"two_mebibytes_in_chunks",
+                  AccountReply::chunked("application/json", refusalOfSize(2 * kLimit)), false},
+        LimitCase{"endless_chunks",
+                  AccountReply::endless("application/json", std::string(64 * 1024, ' ')), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NoReply, FromARefusedConnection) {
@@ -277,6 +308,25 @@ TEST(ReplyHandler, RunsOnTheThreadOfItsClientNeverOnTheSender) {
     EXPECT_EQ(firstGot[1].thread, firstGot[0].thread);
     EXPECT_NE(secondGot[0].thread, sender);
     EXPECT_NE(secondGot[0].thread, firstGot[0].thread);
+}
+
+TEST(ReplyHandler, ThatThrowsIsCalledOnceAndTheClientGoesOn) {
+    FakeAccountServer server;
+    server.script({AccountReply::json("{}")});
+    HttpClient client;
+    const auto replies = Replies::make();
+    client.postForm(loginUrl(server.gateway()), "n=1",
+                    [forward = replies->handler()](HttpClient::Reply reply) {
+                        forward(std::move(reply));
+                        throw std::runtime_error("the handler's own failure");
+                    });
+    ASSERT_TRUE(replies->await(1, 20s));
+    client.postForm(loginUrl(server.gateway()), "n=2", replies->handler());
+    ASSERT_TRUE(replies->await(2, 20s));
+    const auto got = replies->got();
+    ASSERT_EQ(got.size(), 2U);
+    EXPECT_EQ(got[0].reply.body, "{}");
+    EXPECT_EQ(got[1].reply.body, "{}");
 }
 
 TEST(DroppedClient, ReturnsAtOnceAndItsRequestStillGetsItsOneReply) {

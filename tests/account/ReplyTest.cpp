@@ -92,6 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
             kLoggedIn},
         LoginCase{"nested_keys_ignored",
                   R"({"data":{"retcode":-1,"token":""},"token":"t","servers":"a,1/x"})", kLoggedIn},
+        LoginCase{"nested_a_million_deep",
+                  R"({"x":)" + std::string(1'000'000, '[') + std::string(1'000'000, ']') +
+                      R"(,"token":"t","servers":"a,1/x"})",
+                  kLoggedIn},
         LoginCase{
             "last_of_a_repeated_key_counts",
             R"({"retcode":-1,"token":"","servers":1,"retcode":0,"token":"t","servers":"a,1/x"})",

@@ -24,8 +24,13 @@ public:
     std::vector<std::shared_ptr<PacketListener>> clientListeners;
     std::vector<std::shared_ptr<PacketListener>> serverListeners;
     std::vector<std::vector<std::uint8_t>> sent;
+    // When set, sees each packet as it was handed over, before it is encoded.
+    std::function<void(const protocol::GamePacket&)> handed;
 
     void sendToServer(const protocol::GamePacket& packet) override {
+        if (handed) {
+            handed(packet);
+        }
         sent.push_back(packet.pack(ByteBufferStreamFactory::INSTANCE));
     }
     void addClientPacketListener(std::shared_ptr<PacketListener> listener) override {

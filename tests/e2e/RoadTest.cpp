@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -59,6 +60,7 @@
 #include "starter/ui/GameController.h"
 #include "starter/ui/LoginController.h"
 #include "starter/ui/PrimaryWindow.h"
+#include "starter/ui/RegisterController.h"
 #include "starter/ui/ServersController.h"
 #include "tests/ui/ProgramStyle.h"
 #include "tests/ui/X11Probe.h"
@@ -632,6 +634,75 @@ TEST_F(Road, GoesFromTheLoginToTheGameClientsEndAndTheNextStartRemembersTheLogin
     again.click(v.servers.centre("btnClose"));
     const auto end = again.program().awaitEnd(REPLY);
     ASSERT_TRUE(end) << "waited for the server list's close button to end the program";
+    EXPECT_EQ(end->status, 0);
+}
+
+// Refusals longer than the places the layouts give their messages: in the login window one that
+// runs along the footer below the fields and one that wraps above them, in the registration
+// window one that wraps below the QQ field. Each shows whole inside the window, as the
+// program's own view draws it.
+TEST_F(Road, LongRefusalsShowWholeInsideTheLoginAndTheRegistrationWindow) {
+    const QString alongTheFooter =
+        QStringLiteral("您的账号因多次输入错误密码已被临时锁定，请在半小时后重试或联系客服");
+    const QString aboveTheFields =
+        QStringList(8, QStringLiteral("服务器维护中，预计今晚二十二点恢复登录，请耐心等待。"))
+            .join(QString()) +
+        QStringLiteral(" Maintenance until 22:00.");
+    const QString belowTheQQField =
+        QStringList(5, QStringLiteral("该账号已被注册，请换一个账号名或者找回密码后再试。"))
+            .join(QString());
+    accounts_->respond([=](const AccountRequest& request) {
+        const QString message =
+            request.requestLine().starts_with("POST /register.do") ? belowTheQQField
+            : request.body.find("pass=first") != std::string::npos ? alongTheFooter
+                                                                   : aboveTheFields;
+        return fixtures::AccountReply::json(
+            nlohmann::json{{"retcode", 1}, {"message", message.toStdString()}}.dump());
+    });
+    const auto refused = [](const QString& layout, const QString& message) {
+        return View(layout, [&](ViewController& controller) {
+            if (auto* login = qobject_cast<LoginController*>(&controller)) {
+                login->doLoginFailed(message);
+            } else {
+                dynamic_cast<RegisterController&>(controller).doFailed(message);
+            }
+        });
+    };
+    // Around the label, where a text that ran over would show too.
+    const auto around = [](const View& view) {
+        return view.place("messageLabel").adjusted(-8, -8, 8, 8).intersected(view.whole());
+    };
+
+    Launcher launcher(*x11_);
+    ASSERT_TRUE(launcher.awaitWindow());
+    const View& login = views_->login;
+    ASSERT_TRUE(launcher.awaitShows("login", login, login.whole()));
+    launcher.type(login.centre("usernameField"), std::string(world::ACCOUNT));
+    int sent = 0;
+    for (const auto& [password, message, name] :
+         {std::tuple{"first", alongTheFooter, "login-refused-along-the-footer"},
+          std::tuple{"second", aboveTheFields, "login-refused-above-the-fields"}}) {
+        launcher.type(login.centre("passwordField"), password);
+        launcher.click(login.centre("btnLogin"));
+        ASSERT_TRUE(accounts_->awaitRequests(++sent, REPLY)) << "waited for the login";
+        const View shown = refused(QStringLiteral("login-view"), message);
+        ASSERT_TRUE(launcher.awaitShows(name, shown, around(shown)));
+    }
+
+    launcher.click(login.centre("btnRegiter"));
+    const View registration(QStringLiteral("register-view"));
+    ASSERT_TRUE(launcher.awaitShows("register", registration, registration.whole()));
+    launcher.type(registration.centre("usernameField"), "newcomer");
+    launcher.type(registration.centre("passwordField"), "secret");
+    launcher.type(registration.centre("bindingField"), "12345");
+    launcher.click(registration.centre("btnOK"));
+    ASSERT_TRUE(accounts_->awaitRequests(++sent, REPLY)) << "waited for the registration";
+    const View shown = refused(QStringLiteral("register-view"), belowTheQQField);
+    ASSERT_TRUE(launcher.awaitShows("register-refused-below-the-qq-field", shown, around(shown)));
+
+    launcher.click(registration.centre("btnClose"));
+    const auto end = launcher.program().awaitEnd(REPLY);
+    ASSERT_TRUE(end) << "waited for the close button to end the program";
     EXPECT_EQ(end->status, 0);
 }
 

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/DataProtection.h"
+#include "platform/ProtectionEnvelope.h"
 #include "tests/platform/ProtectionChecks.h"
 #include "tests/support/KeyringFile.h"
 
@@ -38,6 +40,15 @@ private:
     testing::AddGlobalTestEnvironment(new KeyringFile);
 
 const std::vector<std::uint8_t> SECRET = {'s', 'e', 'c', 'r', 'e', 't'};
+
+std::vector<std::uint8_t> fromHex(std::string_view hex) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+        bytes.push_back(
+            static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16)));
+    }
+    return bytes;
+}
 
 // The part of the envelope that byte `at` of a blob of SECRET belongs to.
 const char* partAt(std::size_t at) {
@@ -80,12 +91,23 @@ TEST(LinuxBlob, ABlobOfTheWindowsServiceIsRefused) {
         "02000000000003660000a80000001000000057696e652043727970743332206f6b0000000000048000"
         "00a000000010000000f669093c9f7c963f1652fc9013d1ac8e10000000b27c5a9afce609349e676d6f"
         "693691c1140000005baa61e4c9b93f3f0682250b6cf8331b7ee68fd8";
-    std::vector<std::uint8_t> blob;
-    for (const char* digit = hex; digit[0] != '\0'; digit += 2) {
-        blob.push_back(static_cast<std::uint8_t>(std::stoi(std::string(digit, 2), nullptr, 16)));
-    }
+    const std::vector<std::uint8_t> blob = fromHex(hex);
     ASSERT_EQ(blob.size(), 154u);
     expectUnreadable(blob);
+}
+
+// The envelope that stored files hold, as another implementation of AES-256-GCM makes it: the
+// key 00 01 … 1f, the nonce 64 65 … 6f, "secret", the magic and the version authenticated.
+TEST(LinuxBlob, AnEnvelopeOfAKnownKeyAndNonceOpens) {
+    const std::vector<std::uint8_t> blob =
+        fromHex("4b445042016465666768696a6b6c6d6e6f3b7ebd141c9dcfe0f172ffe59a259953ab8bbdecac7d");
+    EnvelopeKey key;
+    for (std::size_t i = 0; i < key.bytes.size(); ++i) {
+        key.bytes[i] = static_cast<std::uint8_t>(i);
+    }
+    EXPECT_EQ(openEnvelope(blob, key), SECRET);
+    key.bytes[0] ^= 1;
+    EXPECT_THROW(openEnvelope(blob, key), DataProtectionError);
 }
 
 }  // namespace

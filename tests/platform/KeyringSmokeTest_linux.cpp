@@ -1,15 +1,9 @@
 // The per-user protection against a real keyring daemon, on the session bus this test runs
-// under (dbus-run-session): launchers starting at once share one key, and a locked keyring is
-// refused without a prompt.
+// under (dbus-run-session): launchers starting at once share one key, calls that share a
+// deadline wait out a daemon that hangs once, and a locked keyring is refused without a prompt.
 
-#include <fcntl.h>
-#include <gio/gio.h>
 #include <libsecret/secret.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,81 +21,15 @@
 #include "platform/DataProtection.h"
 #include "platform/Process.h"
 #include "tests/platform/ProtectionChecks.h"
-
-extern char** environ;
+#include "tests/support/KeyringDaemon.h"
 
 namespace com::kelto::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using ::kelto::test::KeyringDaemon;
+using ::kelto::test::secretServiceOnBus;
 using Kind = DataProtectionError::Kind;
-
-bool secretServiceOnBus() {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (bus == nullptr) {
-        g_error_free(error);
-        return false;
-    }
-    // Asks without starting the service: a service the bus started would be a daemon of its own,
-    // with no keyring unlocked.
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-    gboolean owned = FALSE;
-    if (reply != nullptr) {
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-    }
-    g_object_unref(bus);
-    return owned;
-}
-
-// A keyring daemon of the test's own, in a home folder of its own, its login keyring made and
-// unlocked with a password given on its standard input, as a desktop login does.
-class KeyringDaemon {
-public:
-    explicit KeyringDaemon(const std::filesystem::path& home) {
-        int input[2];
-        if (::pipe2(input, O_CLOEXEC) != 0) {
-            throw std::system_error(errno, std::generic_category(), "pipe");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        const std::string log = (home / "daemon.log").string();
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        const char* argv[] = {"gnome-keyring-daemon", "--foreground", "--unlock",
-                              "--components=secrets", nullptr};
-        const int failed = ::posix_spawnp(&pid_, argv[0], &actions, nullptr,
-                                          const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        if (failed != 0) {
-            ::close(input[1]);
-            throw std::system_error(failed, std::generic_category(), "gnome-keyring-daemon");
-        }
-        const std::string password = "login password";
-        const bool written = ::write(input[1], password.data(), password.size()) ==
-                             static_cast<ssize_t>(password.size());
-        ::close(input[1]);
-        if (!written) {
-            throw std::runtime_error("cannot give the keyring daemon its password");
-        }
-    }
-    KeyringDaemon(const KeyringDaemon&) = delete;
-    KeyringDaemon& operator=(const KeyringDaemon&) = delete;
-    ~KeyringDaemon() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 // The protection of `text` as a launcher of its own made it: the blob's bytes, none when it
 // printed none.
@@ -128,7 +56,7 @@ private:
     std::unique_ptr<Process> process_;
 };
 
-TEST(KeyringDaemonSmoke, LaunchersShareOneKeyAndALockedKeyringIsRefusedWithoutAPrompt) {
+TEST(KeyringDaemonSmoke, LaunchersShareOneKeyAHungDaemonIsWaitedOutOnceALockedOneRefused) {
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
         << "needs a session bus of its own: run it under dbus-run-session";
     ASSERT_FALSE(secretServiceOnBus()) << "another keyring daemon is on this bus already";
@@ -166,6 +94,29 @@ TEST(KeyringDaemonSmoke, LaunchersShareOneKeyAndALockedKeyringIsRefusedWithoutAP
             ADD_FAILURE() << "the blob of launcher " << i << " does not open: " << error.what();
         }
     }
+
+    // The daemon hangs: an unprotection waits for it until its deadline, and a protection that
+    // shares the deadline gives up at once, so that together they wait one limit, not two.
+    daemon.stop();
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + PROTECTION_LIMIT;
+    for (const bool protecting : {false, true}) {
+        SCOPED_TRACE(protecting ? "protect" : "unprotect");
+        try {
+            if (protecting) {
+                protectData(test::bytes("secret"), deadline);
+            } else {
+                unprotectData(blobs.front(), deadline);
+            }
+            ADD_FAILURE() << "the hung keyring answered";
+        } catch (const DataProtectionError& hung) {
+            EXPECT_EQ(hung.kind, Kind::unavailable) << hung.what();
+        }
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, PROTECTION_LIMIT) << "the keyring did not hang";
+    EXPECT_LT(waited, PROTECTION_LIMIT + 500ms) << "the protection waited again";
+    daemon.resume();
 
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -344,17 +345,34 @@ TEST_F(GameControllerTest,
         << "waited for Home to hide the window";
 }
 
-TEST_F(GameControllerTest, TheCloseButtonHidesTheWindowAndTheProgramGoesOn) {
+// How the user closes the assistant window.
+struct CloseCase {
+    const char* name;
+    // Closes the launcher's window of that X id.
+    std::function<void(const std::string& window)> close;
+};
+
+class WindowClose : public GameControllerTest, public testing::WithParamInterface<CloseCase> {};
+
+// Closed by its own close button or by the window manager (its close button, Alt+F4), the
+// window saves and sends a changed option, hides, and the program goes on; Home shows it again.
+TEST_P(WindowClose, SavesAndSendsAChangeThenHidesAndTheProgramGoesOn) {
     std::string window;
     ASSERT_TRUE(startWithTheClientFocused(window));
     ASSERT_TRUE(enterWorld(7, "甲士", 30));
     xdotool("key Home");
     ASSERT_TRUE(awaitState("shown " + title("甲士", 30)));
+    // The first bag option, 拾取红药, turned on.
+    xdotool("mousemove --window " + window + " 150 98 click 1");
 
     std::size_t before = harness->lineCount();
-    xdotool("mousemove --window " + window + " 832 33 click 1");
+    GetParam().close(window);
     ASSERT_TRUE(harness->awaitLine("hidden " + title("甲士", 30), 20s, before))
-        << "waited for the close button to hide the window";
+        << "waited for the close to hide the window";
+    EXPECT_EQ(awaitReceived(settingsPackets({1})), settingsPackets({1}));
+    std::ifstream saved(settingsFile(7, "甲士"));
+    std::string content((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(content.find("\"pickRed\":true"), std::string::npos) << content;
     std::this_thread::sleep_for(SETTLE);
     EXPECT_TRUE(harness->running());
 
@@ -365,6 +383,19 @@ TEST_F(GameControllerTest, TheCloseButtonHidesTheWindowAndTheProgramGoesOn) {
     EXPECT_TRUE(harness->awaitLine("shown " + title("甲士", 30), 20s, before))
         << "waited for Home to show the window again";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Game, WindowClose,
+    testing::Values(CloseCase{"its_close_button",
+                              [](const std::string& window) {
+                                  xdotool("mousemove --window " + window + " 832 33 click 1");
+                              }},
+                    CloseCase{"the_window_manager",
+                              [](const std::string& window) {
+                                  fixtures::askToClose(
+                                      static_cast<std::uint32_t>(std::stoul(window)));
+                              }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameControllerTest, ASecondRoleDataPacketReloadsAndResendsTheSettingsThenRetitles) {
     std::ofstream(settingsFile(7, "甲士")) << R"({"pickBlue":true})";

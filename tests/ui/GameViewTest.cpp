@@ -1,10 +1,15 @@
 // The assistant window on the offscreen platform: its layout, the options' clicks, the input
 // rules of its two fields and the per-role settings files, saved and loaded through a real
-// assistant over a relay that records what would go to the game server.
+// assistant over a relay that records what would go to the game server; what a user who means
+// harm puts in a settings file's place, or the folder's, and a full disk.
+
+#include <sys/stat.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -18,6 +23,8 @@
 #include "starter/ui/GameController.h"
 #include "starter/ui/ViewLoader.h"
 #include "tests/assistant/Fakes.h"
+#include "tests/support/Standing.h"
+#include "tests/ui/HostileHome.h"
 #include "tests/ui/ProgramStyle.h"
 #include "tests/ui/RecordingContext.h"
 
@@ -25,6 +32,7 @@ namespace com::kelto::starter {
 namespace {
 
 using game::RoleClass;
+using ::kelto::test::Standing;
 using nlohmann::json;
 
 game::RoleData role(std::int32_t id, const std::string& name, RoleClass roleClass) {
@@ -55,6 +63,21 @@ json generalOptionsWith(std::initializer_list<const char*> on) {
         settings[key] = true;
     }
     return settings;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+void paste(QLineEdit* field, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    field->paste();
 }
 
 }  // namespace
@@ -235,6 +258,10 @@ private slots:
             << u"5"_qs << Edit([](QLineEdit* f) { f->insert("3x"); }) << u"5"_qs;
         QTest::newRow("pasted non-ASCII digit")
             << u"5"_qs << Edit([](QLineEdit* f) { f->insert(u"٣"_qs); }) << u"5"_qs;
+        QTest::newRow("pasted digits around a line break")
+            << u"4"_qs << Edit([](QLineEdit* f) { paste(f, u"\r\n2\n"_qs); }) << u"42"_qs;
+        QTest::newRow("pasted line break and letter")
+            << u"4"_qs << Edit([](QLineEdit* f) { paste(f, u"2\nx"_qs); }) << u"4"_qs;
         QTest::newRow("deleted") << u"12"_qs << Edit([](QLineEdit* f) {
             QTest::keyClick(f, Qt::Key_Backspace);
         }) << u"1"_qs;
@@ -248,6 +275,21 @@ private slots:
         game->cureRatio->setFocus();
         edit(game->cureRatio);
         QCOMPARE(game->cureRatio->text(), after);
+    }
+
+    // A line break in what goes into the summon list is dropped, the names around it kept.
+    void summonListTakesNoLineBreak_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("CR") << u"鹿,\r羊"_qs;
+        QTest::newRow("LF") << u"鹿,\n羊"_qs;
+        QTest::newRow("CRLF") << u"鹿,\r\n羊\r\n"_qs;
+    }
+
+    void summonListTakesNoLineBreak() {
+        QFETCH(QString, pasted);
+        game->summonList->setFocus();
+        paste(game->summonList, pasted);
+        QCOMPARE(game->summonList->text(), u"鹿,羊"_qs);
     }
 
     void keyReleaseInEitherFieldMarksAChange_data() {
@@ -530,6 +572,108 @@ private slots:
         QVERIFY(isOn(game->pickRed));
         QCOMPARE(isOn(game->pickBlue), pickBlueOn);
         QCOMPARE(context.sent.size(), std::size_t{sends ? 1U : 0U});
+    }
+
+    // ---- what stands in a file's place, a full disk ----
+
+    // What stands in the role's file's place, or in the folder's: a link leads to a file
+    // beside the home, or to a folder that looks like the program's own, each with settings
+    // that would load. The load reads nothing, sends nothing and waits on nothing, and the
+    // role's entry goes on; a save sends all the same, replaces a file of the folder with one
+    // of its own and writes nothing into a folder that is no folder; what the links lead to
+    // stays as it was.
+    void hostileSettingsFilesAreNeitherReadNorWrittenThrough_data() {
+        sample::addStandingRows("file");
+    }
+
+    void hostileSettingsFilesAreNeitherReadNorWrittenThrough() {
+        QFETCH(bool, atFolder);
+        QFETCH(int, standing);
+        const game::RoleData mage = role(21, "法", RoleClass::Mage);
+        game->playingRoleData = mage;
+        const QString name = QFileInfo(*game->getCacheFile()).fileName();
+        const QString outside = home->path() + u"/outside"_qs;
+        const QString decoy = home->path() + u"/decoy"_qs;
+        QVERIFY(QDir().mkdir(decoy));
+        const QByteArray settings = R"({"pickRed":true,"mageShield":true})";
+        for (const QString& path : {outside, decoy + u'/' + name}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size());
+        }
+        if (atFolder) {
+            QVERIFY(QDir(kelto()).removeRecursively());
+        }
+        const QString at = atFolder ? kelto() : *game->getCacheFile();
+        const std::string why = ::kelto::test::place(Standing(standing), at.toStdString(),
+                                                     (atFolder ? decoy : outside).toStdString());
+        if (!why.empty()) {
+            QSKIP(why.c_str());
+        }
+        const ino_t outsideInode = inodeOf(outside);
+
+        enter(mage);
+        QVERIFY(context.sent.empty());
+        QVERIFY(!isOn(game->pickRed));
+        QVERIFY(!game->magePane->isHidden());
+
+        QTest::mouseClick(game->pickBlue, Qt::LeftButton);
+        game->doSave();
+        QCOMPARE(context.sent.size(), std::size_t{1});
+        QCOMPARE(context.sent[0].general, 1 << 1);
+        QCOMPARE(bytesOf(outside), settings);
+        QCOMPARE(inodeOf(outside), outsideInode);
+        QCOMPARE(bytesOf(decoy + u'/' + name), settings);
+        QCOMPARE(QDir(decoy).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{name});
+        if (!atFolder) {
+            QVERIFY(QFileInfo(*game->getCacheFile()).isFile());
+            QVERIFY(!QFileInfo(*game->getCacheFile()).isSymLink());
+            QVERIFY(readFile().at("pickBlue") == json(true));
+        }
+    }
+
+    // A file larger than any the window writes is damaged, and one nested as deep as the size
+    // allows is no object: neither loads nor sends anything.
+    void aDamagedFileLoadsNothing_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("over 64 KiB") << R"({"pickRed":true})" + QByteArray(64 * 1024, ' ');
+        QTest::newRow("nested 32768 deep")
+            << QByteArray(32 * 1024, '[') + QByteArray(32 * 1024, ']');
+    }
+
+    void aDamagedFileLoadsNothing() {
+        QFETCH(QByteArray, content);
+        const game::RoleData warrior = role(22, "战", RoleClass::Warrior);
+        writeFile(warrior, content);
+        enter(warrior);
+        QVERIFY(context.sent.empty());
+        QVERIFY(!isOn(game->pickRed));
+    }
+
+    // A save on a full disk leaves the role's last settings whole and still sends the new ones
+    // (as root, in a mount namespace of the test's own).
+    void aFullDiskLeavesTheLastSettings() {
+        const auto small = sample::smallDiskAsHome(home->path());
+        if (!small->valid()) {
+            QSKIP(small->why().c_str());
+        }
+        const QString disk = QDir::homePath();
+        QVERIFY(QDir(disk).mkdir(u".kelto"_qs));
+        enter(role(23, "战", RoleClass::Warrior));
+        QTest::mouseClick(game->pickRed, Qt::LeftButton);
+        game->doSave();
+        const QByteArray before = bytesOf(*game->getCacheFile());
+        QVERIFY(!before.isEmpty());
+        QVERIFY(small->fill());
+
+        QTest::mouseClick(game->pickBlue, Qt::LeftButton);
+        game->doSave();
+        QCOMPARE(bytesOf(*game->getCacheFile()), before);
+        QCOMPARE(QDir(disk + u"/.kelto"_qs)
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(*game->getCacheFile()).fileName()});
+        QCOMPARE(context.sent.size(), std::size_t{2});
+        QCOMPARE(context.sent[1].general, (1 << 0) | (1 << 1));
     }
 
     // ---- file names ----

@@ -3,6 +3,7 @@
 // login takes no second click, and where a success leads, also when the user has left for the
 // registration window meanwhile. The keyring is a file of the test's own.
 
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QPointer>
@@ -103,7 +104,7 @@ private slots:
         QTest::newRow("account of spaces")
             << u"   "_qs << u"secret"_qs << true << some << false << u"请输入账号！"_qs;
         QTest::newRow("account of control characters")
-            << u"\t \r"_qs << u"secret"_qs << true << some << false << u"请输入账号！"_qs;
+            << u"\t \u001f"_qs << u"secret"_qs << true << some << false << u"请输入账号！"_qs;
         QTest::newRow("password empty")
             << u"bob"_qs << u""_qs << true << some << false << u"请输入密码！"_qs;
         QTest::newRow("no server")
@@ -198,6 +199,36 @@ private slots:
                  std::vector<std::string>{"application/x-www-form-urlencoded"});
         QCOMPARE(request.body, fields.toStdString() + "&version=V3.0.0&client=1.0.3.94&sign=" +
                                    sign.toStdString() + "&" + sample::machineFields());
+    }
+
+    // A line break pasted into either field is dropped and the text around it kept, as a
+    // browser's text field does: the form carries the one-line name and password.
+    void aPastedLineBreakIsDropped_data() {
+        QTest::addColumn<bool>("intoAccount");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("account, CR") << true << u"bo\rb"_qs;
+        QTest::newRow("account, LF") << true << u"b\nob\n"_qs;
+        QTest::newRow("account, CRLF") << true << u"\r\nbo\r\nb"_qs;
+        QTest::newRow("password, CR") << false << u"sec\rret"_qs;
+        QTest::newRow("password, LF") << false << u"secret\n"_qs;
+        QTest::newRow("password, CRLF") << false << u"se\r\ncr\r\net"_qs;
+    }
+
+    void aPastedLineBreakIsDropped() {
+        QFETCH(bool, intoAccount);
+        QFETCH(QString, pasted);
+        server->script({AccountReply::json(REFUSED)});
+        fill(u"bob"_qs, u"secret"_qs);
+        QLineEdit* field = intoAccount ? login->usernameField : login->passwordField;
+        field->clear();
+        field->setFocus();
+        QGuiApplication::clipboard()->setText(pasted);
+        field->paste();
+        QCOMPARE(field->text(), intoAccount ? u"bob"_qs : u"secret"_qs);
+
+        QTest::mouseClick(login->btnLogin, Qt::LeftButton);
+        QVERIFY2(server->awaitRequests(1, 10s), "waited 10 s for the login to come");
+        QVERIFY(server->requests().front().body.starts_with("name=bob&pass=secret&version="));
     }
 
     // A click of any mouse button on the login button logs in; Enter in a field or on the
@@ -348,6 +379,41 @@ private slots:
         if (!dropped) {
             QVERIFY(!loginView->isVisible());
         }
+    }
+
+    // A message shows inside the frame, clear of the fields and buttons, and whole when the
+    // window can hold it: below the login button, sized to its text, as the layout has it
+    // when it fits there; else along the footer below the fields; else wrapped across the
+    // window above them. One longer than that holds fills it and ends in an ellipsis. The next
+    // short one is back at the layout's place.
+    void aMessageShowsInsideTheWindow_data() { sample::addMessageRows(u"密码错误"_qs); }
+
+    void aMessageShowsInsideTheWindow() {
+        QFETCH(QString, message);
+        QFETCH(bool, whole);
+        QLabel* label = login->messageLabel;
+        const auto atItsPlace = [label] {
+            return label->geometry() == QRect(QPoint(698, 495), label->sizeHint());
+        };
+        sample::timed(QTest::currentDataTag(), [&] { login->doLoginFailed(message); });
+
+        const QRect frame(QPoint(22, 14), QPoint(848, 519));
+        // The layout puts the label on the login button's last two rows, where the button's
+        // image is see-through.
+        QList<QRect> controls{login->usernameField->geometry(), login->passwordField->geometry(),
+                              login->btnLogin->geometry().adjusted(0, 0, 0, -2),
+                              login->btnRegiter->geometry(), login->btnClose->geometry()};
+        for (const char* caption : {"usernameCaption", "passwordCaption"}) {
+            controls.append(window->view()->findChild<QLabel*>(QLatin1String(caption))->geometry());
+        }
+        const QString bad = sample::messageShownBadly(label, message, whole, frame, controls);
+        QVERIFY2(bad.isEmpty(), qPrintable(bad));
+        if (message.size() < 10) {
+            QCOMPARE(label->text(), message);
+            QVERIFY(atItsPlace());
+        }
+        login->doLoginFailed(u"密码错误"_qs);
+        QVERIFY(atItsPlace());
     }
 
     // The registration button opens the registration window in the same primary window.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -223,6 +224,40 @@ private slots:
         QCOMPARE(request.body, fields.toStdString() + "&" + sample::machineFields());
     }
 
+    // A line break pasted into any of the three fields is dropped and the text around it
+    // kept, as a browser's text field does; the QQ field then takes the digits.
+    void aPastedLineBreakIsDropped_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("account, CR") << 0 << u"bo\rb"_qs;
+        QTest::newRow("account, LF") << 0 << u"b\nob\n"_qs;
+        QTest::newRow("account, CRLF") << 0 << u"\r\nbo\r\nb"_qs;
+        QTest::newRow("password, CR") << 1 << u"p\rw"_qs;
+        QTest::newRow("password, LF") << 1 << u"pw\n"_qs;
+        QTest::newRow("password, CRLF") << 1 << u"\r\np\r\nw"_qs;
+        QTest::newRow("QQ, CRLF") << 2 << u"12\r\n3\r\n"_qs;
+    }
+
+    void aPastedLineBreakIsDropped() {
+        QFETCH(int, field);
+        QFETCH(QString, pasted);
+        server->script({AccountReply::json("{}")});
+        fill(u"bob"_qs, u"pw"_qs, u"123"_qs);
+        QLineEdit* into =
+            std::array{reg->usernameField, reg->passwordField, reg->bindingField}[field];
+        const QString expected = into->text();
+        into->clear();
+        into->setFocus();
+        QGuiApplication::clipboard()->setText(pasted);
+        into->paste();
+        QCOMPARE(into->text(), expected);
+
+        QTest::mouseClick(reg->btnOK, Qt::LeftButton);
+        QVERIFY2(server->awaitRequests(1, 10s), "waited 10 s for the registration to come");
+        QCOMPARE(server->requests().front().body,
+                 "name=bob&pass=pw&uin=123&" + sample::machineFields());
+    }
+
     // While a registration waits its button takes no click; one that fails keeps the fields,
     // so that the next click sends them again.
     void aWaitingRegistrationTakesNoSecondClick() {
@@ -262,6 +297,36 @@ private slots:
         QCOMPARE(login->usernameField->text(), u"bob"_qs);
         QCOMPARE(login->passwordField->text(), u"secret"_qs);
         QCOMPARE(fileBytes(home->cache()), remembered);
+    }
+
+    // A message shows inside the frame's inner line, clear of the fields and buttons, and
+    // whole when the window can hold it: beside the QQ field in the layout's 225 by 23 place
+    // when it fits there; else from there on to the right and down, wrapped. One longer than
+    // that holds fills it and ends in an ellipsis. The next short one is back at the place.
+    void aMessageShowsInsideTheWindow_data() { sample::addMessageRows(u"注册成功"_qs); }
+
+    void aMessageShowsInsideTheWindow() {
+        QFETCH(QString, message);
+        QFETCH(bool, whole);
+        QLabel* label = reg->messageLabel;
+        const QRect place(356, 239, 225, 23);
+        sample::timed(QTest::currentDataTag(), [&] { reg->doFailed(message); });
+
+        const QRect inner(QPoint(36, 80), QPoint(833, 501));
+        QList<QRect> controls;
+        for (const QWidget* control :
+             std::initializer_list<const QWidget*>{reg->usernameField, reg->passwordField,
+                                                   reg->bindingField, reg->btnOK, reg->btnBack}) {
+            controls.append(control->geometry());
+        }
+        const QString bad = sample::messageShownBadly(label, message, whole, inner, controls);
+        QVERIFY2(bad.isEmpty(), qPrintable(bad));
+        if (message.size() < 10) {
+            QCOMPARE(label->text(), message);
+            QCOMPARE(label->geometry(), place);
+        }
+        reg->doFailed(u"注册成功"_qs);
+        QCOMPARE(label->geometry(), place);
     }
 
     void closingClosesTheWindow() {

@@ -1,7 +1,8 @@
 // The remembered login in the home folder's ".kelto/cache": both forms read back, the login
 // window opens with them, and a successful login is written protected, whole and owner-only,
-// or left alone when the file holds it protected already. The keyring is a file of the test's
-// own.
+// or left alone when the file holds it protected already. What a user who means harm puts in
+// the file's or the folder's place is neither read nor written through, and a full disk leaves
+// the last login. The keyring is a file of the test's own.
 
 #include <sys/stat.h>
 
@@ -14,12 +15,17 @@
 #include <QTest>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/DataProtection.h"
 #include "starter/ui/LoginController.h"
 #include "starter/ui/ViewLoader.h"
 #include "tests/support/KeyringFile.h"
+#include "tests/support/Standing.h"
+#include "tests/ui/HostileHome.h"
+#include "tests/ui/PrintedOutput.h"
 #include "tests/ui/TemporaryHome.h"
 
 namespace com::kelto::starter {
@@ -38,6 +44,47 @@ QByteArray protectedLine(const QString& password, bool damaged = false) {
                       static_cast<qsizetype>(blob.size()))
         .toBase64();
 }
+
+using ::kelto::test::Standing;
+
+// What the log says of one login's save: the lines printed while it runs.
+std::vector<std::string> savedWithLog(const QString& account, const QString& password) {
+    sample::PrintedOutput output;
+    LoginController::setCacheInfo(account, password);
+    return output.lines();
+}
+
+// Whether `lines` are the one line of a login not remembered, holding `why` and nothing of
+// `password`.
+bool oneLineSaying(const std::vector<std::string>& lines, const std::string& why,
+                   const QString& password) {
+    const std::string start = "The login is not remembered: ";
+    return lines.size() == 1 && lines[0].starts_with(start) &&
+           lines[0].find(why, start.size()) != std::string::npos &&
+           lines[0].find(password.toStdString()) == std::string::npos;
+}
+
+// A file's bytes, its inode and its mode, as lstat sees it: whether anything replaced it.
+struct FileState {
+    QByteArray bytes;
+    ino_t inode = 0;
+    mode_t mode = 0;
+    bool operator==(const FileState&) const = default;
+
+    static FileState of(const QString& path) {
+        FileState state;
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0) {
+            state.inode = status.st_ino;
+            state.mode = status.st_mode;
+        }
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            state.bytes = file.readAll();
+        }
+        return state;
+    }
+};
 
 }  // namespace
 
@@ -192,7 +239,7 @@ private slots:
             writeCache(before);
         }
 
-        LoginController::setCacheInfo(account, password);
+        QCOMPARE(savedWithLog(account, password), std::vector<std::string>());
 
         const QByteArray after = readCache();
         if (!rewritten) {
@@ -219,6 +266,106 @@ private slots:
         struct stat status {};
         QCOMPARE(::stat(QFile::encodeName(cache()).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, 0600u);
+    }
+
+    // What stands in the file's place, or in the folder's: a link leads to a file beside the
+    // home holding a line of the system's password file, or to a folder that looks like the
+    // program's own. It is never read, never waited on and never written through: the window
+    // opens with empty fields, a login replaces a file of the folder with one of its own and
+    // writes nothing into a folder that is no folder; what the links lead to stays as it was.
+    void hostileFilesAreNeitherReadNorWrittenThrough_data() { sample::addStandingRows("cache"); }
+
+    void hostileFilesAreNeitherReadNorWrittenThrough() {
+        QFETCH(bool, atFolder);
+        QFETCH(int, standing);
+        const QString shadow = home->path() + u"/shadow"_qs;
+        const QString decoy = home->path() + u"/decoy"_qs;
+        QVERIFY(QDir().mkdir(decoy));
+        for (const auto& [path, content] :
+             {std::pair{shadow, QByteArray("root:$y$j9T$secret:19000:0:99999:7:::\n")},
+              std::pair{decoy + u"/cache"_qs, QByteArray("alice:secret")}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        if (atFolder) {
+            QVERIFY(QDir(home->kelto()).removeRecursively());
+        }
+        const QString at = atFolder ? home->kelto() : cache();
+        const std::string why = ::kelto::test::place(Standing(standing), at.toStdString(),
+                                                     (atFolder ? decoy : shadow).toStdString());
+        if (!why.empty()) {
+            QSKIP(why.c_str());
+        }
+        const FileState shadowBefore = FileState::of(shadow);
+        const FileState decoyBefore = FileState::of(decoy + u"/cache"_qs);
+
+        QVERIFY(!LoginController::getCacheInfo());
+        const View view = loadView(QStringLiteral("login-view"));
+        const auto* login = qobject_cast<LoginController*>(view.controller);
+        QVERIFY(login != nullptr);
+        QCOMPARE(login->usernameField->text(), QString());
+        QCOMPARE(login->passwordField->text(), QString());
+
+        const std::vector<std::string> printed = savedWithLog(u"bob"_qs, u"secret"_qs);
+        QVERIFY(FileState::of(shadow) == shadowBefore);
+        QVERIFY(FileState::of(decoy + u"/cache"_qs) == decoyBefore);
+        QCOMPARE(QDir(decoy).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"cache"_qs});
+        if (atFolder) {
+            QVERIFY2(oneLineSaying(printed, home->kelto().toStdString(), u"secret"_qs),
+                     printed.empty() ? "nothing logged" : printed.front().c_str());
+            QVERIFY(!LoginController::getCacheInfo());
+            return;
+        }
+        QCOMPARE(printed, std::vector<std::string>());
+        QVERIFY(S_ISREG(FileState::of(cache()).mode));
+        const std::optional<LoginController::CacheInfo> remembered =
+            LoginController::getCacheInfo();
+        QVERIFY(remembered.has_value());
+        QCOMPARE(remembered->account, u"bob"_qs);
+        QCOMPARE(remembered->password, std::optional(u"secret"_qs));
+    }
+
+    // A home where the folder cannot be made, its parent a file: the log says so.
+    void aFolderThatCannotBeMadeIsLogged() {
+        QFile file(home->path() + u"/file"_qs);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv("HOME", QFile::encodeName(file.fileName() + u"/home"_qs));
+        const std::vector<std::string> printed = savedWithLog(u"bob"_qs, u"secret"_qs);
+        QVERIFY2(oneLineSaying(printed, "Not a directory", u"secret"_qs),
+                 printed.empty() ? "nothing logged" : printed.front().c_str());
+    }
+
+    // A file larger than any the program writes is damaged: nothing is prefilled.
+    void aFileOverTheLimitPrefillsNothing() {
+        writeCache("bob:secret" + QByteArray(64 * 1024, ' '));
+        QVERIFY(!LoginController::getCacheInfo());
+        writeCache("bob:secret" + QByteArray(64 * 1024 - 10, ' '));
+        QVERIFY(LoginController::getCacheInfo().has_value());
+    }
+
+    // A login on a full disk leaves the last one whole (as root, in a mount namespace of the
+    // test's own).
+    void aFullDiskLeavesTheLastLogin() {
+        const auto small = sample::smallDiskAsHome(home->path());
+        if (!small->valid()) {
+            QSKIP(small->why().c_str());
+        }
+        const QString disk = QDir::homePath();
+        LoginController::setCacheInfo(u"bob"_qs, u"secret"_qs);
+        const FileState before = FileState::of(disk + u"/.kelto/cache"_qs);
+        QVERIFY(!before.bytes.isEmpty());
+        QVERIFY(small->fill());
+
+        const std::vector<std::string> printed = savedWithLog(u"alice"_qs, u"another secret"_qs);
+        QVERIFY2(oneLineSaying(printed, "No space left on device", u"another secret"_qs),
+                 printed.empty() ? "nothing logged" : printed.front().c_str());
+        QVERIFY(FileState::of(disk + u"/.kelto/cache"_qs) == before);
+        QCOMPARE(QDir(disk + u"/.kelto"_qs)
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"cache"_qs});
+        QCOMPARE(LoginController::getCacheInfo()->account, u"bob"_qs);
     }
 };
 

@@ -1,13 +1,17 @@
 // The remembered login while the keyring cannot be opened, as when it is locked: a successful
-// login writes nothing, so the password never goes into the file in clear, and a protected
-// password reads back as the account alone.
+// login writes nothing, so the password never goes into the file in clear, and says so in one
+// line of the log; a protected password reads back as the account alone.
 
 #include <QFile>
 #include <QTest>
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "starter/ui/LoginController.h"
 #include "tests/support/KeyringFile.h"
+#include "tests/ui/PrintedOutput.h"
 #include "tests/ui/TemporaryHome.h"
 
 namespace com::kelto::starter {
@@ -54,7 +58,16 @@ private slots:
             file.write(before);
         }
 
-        LoginController::setCacheInfo(u"bob"_qs, u"secret"_qs);
+        std::vector<std::string> printed;
+        {
+            sample::PrintedOutput output;
+            LoginController::setCacheInfo(u"bob"_qs, u"secret"_qs);
+            printed = output.lines();
+        }
+        QCOMPARE(printed.size(), std::size_t(1));
+        QVERIFY2(printed[0].starts_with("The login is not remembered: ") &&
+                     printed[0].find("secret") == std::string::npos,
+                 printed[0].c_str());
 
         QFile file(cache());
         QCOMPARE(file.exists(), !before.isNull());

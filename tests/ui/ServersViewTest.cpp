@@ -1,15 +1,11 @@
 // The server list on the offscreen platform: the server buttons from the login's lines, their
 // place in the flow of the list and their clicks, a start that fails, and the close button.
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QLayout>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
-#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,7 +13,7 @@
 #include "starter/ui/FlowPane.h"
 #include "starter/ui/PrimaryWindow.h"
 #include "starter/ui/ServersController.h"
-#include "tests/support/PrintedLines.h"
+#include "tests/ui/PrintedOutput.h"
 #include "tests/ui/ProgramStyle.h"
 
 // The resource bundles' own registrations: the program's, and the test's broken assistant
@@ -42,34 +38,6 @@ public:
     ~BrokenAssistantLayout() { qCleanupResources_brokenAssistant(); }
     BrokenAssistantLayout(const BrokenAssistantLayout&) = delete;
     BrokenAssistantLayout& operator=(const BrokenAssistantLayout&) = delete;
-};
-
-// What the process prints to its standard output while it lives.
-class PrintedOutput {
-public:
-    PrintedOutput() {
-        file_.open();
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        ::dup2(file_.handle(), STDOUT_FILENO);
-    }
-    ~PrintedOutput() {
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    PrintedOutput(const PrintedOutput&) = delete;
-    PrintedOutput& operator=(const PrintedOutput&) = delete;
-
-    std::vector<std::string> lines() {
-        std::fflush(stdout);
-        file_.seek(0);
-        return ::kelto::test::printedLines(file_.readAll().toStdString());
-    }
-
-private:
-    QTemporaryFile file_;
-    int saved_ = -1;
 };
 
 using Start = std::tuple<QString, QString, int>;
@@ -218,7 +186,7 @@ private slots:
         std::vector<std::string> printed;
         {
             const BrokenAssistantLayout broken;
-            PrintedOutput output;
+            sample::PrintedOutput output;
             QTest::mouseClick(button, Qt::LeftButton);
             servers->doStartGame(u"一区"_qs, u"10.0.0.5"_qs, 7000);
             printed = output.lines();

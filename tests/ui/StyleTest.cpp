@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -13,42 +12,16 @@
 #include "starter/ui/PrimaryWindow.h"
 #include "starter/ui/SkinPane.h"
 #include "tests/ui/ProgramStyle.h"
-#include "tools/SkinRegions.h"
+#include "tests/ui/SkinPictures.h"
 
 namespace com::kelto::starter {
 namespace {
 
-QImage resource(const QString& path) {
-    QImage image(QStringLiteral(":/") + path);
-    if (image.isNull()) {
-        qFatal("missing image resource %s", qPrintable(path));
-    }
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-QImage blank(QSize size, QColor fill = Qt::transparent) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(fill);
-    return image;
-}
-
-// `picture` drawn over `under` at `at`.
-QImage over(QImage under, const QImage& picture, QPoint at = {}) {
-    QPainter p(&under);
-    p.drawImage(at, picture);
-    return under;
-}
-
-// The picture the skin table cuts out for a class in a state.
-QImage region(std::string_view styleClass, std::string_view state = "") {
-    for (const tools::SkinRegion& r : tools::skinRegions) {
-        if (r.styleClass == styleClass && r.state == state) {
-            QImage sheet = resource(QString::fromUtf8(r.sheet.data(), qsizetype(r.sheet.size())));
-            return over(blank(QSize(r.width, r.height)), sheet, QPoint(-r.x, -r.y));
-        }
-    }
-    qFatal("no skin region for %s", std::string(styleClass).c_str());
-}
+using sample::blank;
+using sample::narrowed;
+using sample::over;
+using sample::region;
+using sample::resource;
 
 QImage turned(const QImage& image, int degrees) {
     return image.transformed(QTransform().rotate(degrees));
@@ -173,8 +146,8 @@ private slots:
                                  << QSize(218, 23) << State::normal
                                  << over(blank(QSize(218, 23), QColor(0x181818)),
                                          region("text-input-small"));
-        // A field of another size shows the box's top-left part, never the box squeezed:
-        // the assistant's cureRatio is 60 wide.
+        // A field of another size shows the box's top-left part, never the box squeezed; the
+        // small fields' box keeps its right edge: the assistant's cureRatio is 60 wide.
         *row("text-input, smaller")
             << make<QLineEdit>() << QStringList{"text-input"} << QSize(100, 30) << State::normal
             << over(blank(QSize(100, 30), QColor(0x181818)),
@@ -182,8 +155,7 @@ private slots:
         *row("text-input-small, cureRatio's size")
             << make<QLineEdit>() << QStringList{"text-input-small"} << QSize(60, 23)
             << State::normal
-            << over(blank(QSize(60, 23), QColor(0x181818)),
-                    region("text-input-small").copy(0, 0, 60, 23));
+            << over(blank(QSize(60, 23), QColor(0x181818)), narrowed("text-input-small", 60));
         *row("info-window") << make<QWidget>() << QStringList{"info-window"} << any << State::normal
                             << region("info-window");
 

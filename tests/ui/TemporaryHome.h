@@ -14,6 +14,7 @@ public:
     }
 
     bool isValid() const { return made_; }
+    QString path() const { return dir_.path(); }
     QString kelto() const { return dir_.path() + QStringLiteral("/.kelto"); }
     QString cache() const { return kelto() + QStringLiteral("/cache"); }
 

@@ -1,7 +1,8 @@
 // The real program on a real X display, driven with xdotool as a user would: it starts, shows
-// the notice or the login frame, follows the pointer's drag and ends by its close button; it
-// logs in against the fake account server, shows the servers and hands one to the game; it
-// registers an account and goes back to the login.
+// the notice or the login frame, follows the pointer's drag and ends by its close button, soon
+// after the click, from the login and from the registration window; it logs in against the
+// fake account server, shows the servers and hands one to the game; it registers an account
+// and goes back to the login.
 //
 // Administrator here means root. Run as root, the test also starts the program as the user
 // "nobody" (setpriv), from a copy of it in a temporary folder nobody can read, with HOME in a
@@ -18,6 +19,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -547,6 +549,49 @@ private slots:
 
             ::kill(static_cast<pid_t>(client.pid), SIGKILL);
             QCOMPARE(launcher.awaitExit(10), 0);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+
+    // The program ends soon after its last window closes, the login window or the
+    // registration window: some tens of milliseconds after the release of the mouse button
+    // that clicks the close button, and the bound leaves room for a loaded machine. The time
+    // runs from the start of the release, xdotool's own start included, to the program's end.
+    void endsSoonAfterItsWindowCloses_data() {
+        QTest::addColumn<bool>("registration");
+        QTest::newRow("login") << false;
+        QTest::newRow("registration") << true;
+    }
+
+    void endsSoonAfterItsWindowCloses() {
+        QFETCH(bool, registration);
+        if (::geteuid() != 0) {
+            QSKIP("the login window needs administrator rights: run the tests as root");
+        }
+        try {
+            Launcher launcher(*x11_);
+            launcher.start();
+            if (registration) {
+                const QImage login = launcher.shot();
+                launcher.click(registrationRibbon);
+                launcher.point(QPoint(600, 300));
+                launcher.awaitArea("the registration window", login, ribbonBelowHeader, false);
+            }
+            launcher.point(QPoint(832, 33));
+            xdotool({"mousedown", "1"});
+            QElapsedTimer sinceTheRelease;
+            sinceTheRelease.start();
+            // Not waited for here: this thread sees the program's end meanwhile.
+            QProcess release;
+            release.start(QStringLiteral("xdotool"), {"mouseup", "1"});
+            QCOMPARE(launcher.awaitExit(10), 0);
+            const qint64 took = sinceTheRelease.elapsed();
+            release.waitForFinished(10000);
+            qInfo("the program ended %lld ms after the release on the close button", took);
+            QVERIFY2(took < 1000, qPrintable(QStringLiteral("the program ended %1 ms after the "
+                                                            "release, not within 1 s")
+                                                 .arg(took)));
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientWindow.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
 #include "tests/support/NamedRows.h"
@@ -61,22 +62,6 @@ public:
         }
         return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
                            static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-    }
-
-    // What a window manager sends when the window's close button is clicked.
-    void askToClose(xcb_window_t window) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = atom("WM_PROTOCOLS");
-        message.data.data32[0] = atom("WM_DELETE_WINDOW");
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&message));
-        // Sent once a round trip is done.
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
 private:
@@ -154,8 +139,7 @@ TEST_P(Ends, WithItsWindowAndEndsTheGame) {
 INSTANTIATE_TEST_SUITE_P(
     Window, Ends,
     testing::Values(
-        EndCase{"closed_by_the_window_manager",
-                [](xcb_window_t window) { Display().askToClose(window); }},
+        EndCase{"closed_by_the_window_manager", [](xcb_window_t window) { askToClose(window); }},
         EndCase{"destroyed",
                 [](xcb_window_t window) { run("xdotool windowclose " + std::to_string(window)); }},
         EndCase{"its_X_connection_ended",
