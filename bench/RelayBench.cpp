@@ -7,15 +7,24 @@
 // sides, as the relay has them. The game server's side sends a recorded server stream, the
 // client's side a stream of client packets, and each end compares every byte it receives.
 //
-// Figures: round trips of 64-byte packets, back to back and with 1 ms pauses as a game sends
-// (p50, p99 and what the intermediary adds over the direct path); bulk transfers each way and
-// both ways at once; the intermediary's processor time and context switches, read from /proc,
-// per round trip and per 8 KiB. Each is printed as its median over the repetitions with its
-// range, beside the relay / socat ratio taken repetition by repetition.
+// Figures: round trips of 64-byte packets with 1 ms pauses as a game sends them, the server
+// answering at once (a server on this machine) or 3 ms after each request (a game server across
+// the network), and back to back (p50, p99 and what the intermediary adds over the direct
+// path); bulk transfers each way and both ways at once; the intermediary's processor time and
+// context switches, read from /proc, per round trip and per 8 KiB.
 //
-//   bench_relay [--repetitions=N] [--quick] [--only=FIGURE]
-// --quick: one short repetition; --only: one of pauses, back-to-back, download, upload, both.
+// Each figure is measured quiet and beside a busy loop at normal priority on the processor where
+// the path's I/O last ran before the figure began, as a game's busy thread may sit there: for
+// socat its one thread, for the relay its Client-Thread, which the game client's bytes wake, for
+// the direct path the server's thread. With --everywhere, also beside one busy loop on every
+// processor. Each is printed as its median over the repetitions with its range, beside the
+// relay / socat ratio taken repetition by repetition, and at the end as the README's tables.
+//
+//   bench_relay [--repetitions=N] [--quick] [--only=FIGURE] [--everywhere]
+// --quick: one short repetition; --only: one of sparse, remote, dense, download, upload, both.
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,12 +72,14 @@ namespace game = com::kelto::starter::game;
 constexpr std::size_t kPacket = 64;
 constexpr std::size_t kChunk = 8192;
 constexpr auto kPause = std::chrono::milliseconds(1);
+constexpr auto kRemoteAnswer = std::chrono::milliseconds(3);
 constexpr auto kLimit = std::chrono::seconds(20);
 constexpr const char* kSocketOptions = ",nodelay,rcvbuf=8192,sndbuf=8192";
 
 struct Sizes {
     int repetitions = 5;
     int sparseTrips = 1000;
+    int remoteTrips = 1000;
     int denseTrips = 10000;
     int warmUpTrips = 100;
     std::size_t bulk = 32 << 20;
@@ -161,6 +173,86 @@ void drain(tcp::socket& socket) {
     }
 }
 
+std::string firstLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Where threads run, and the load beside them.
+
+// The processor the thread `tid` of process `pid` last ran on; -1 when /proc does not say.
+int lastProcessor(long pid, long tid) {
+    const std::string stat =
+        firstLine("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    // The name in parentheses may hold blanks; the fields after it are counted from the state,
+    // the third, to the processor, the 39th.
+    const auto named = stat.rfind(')');
+    if (named == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(stat.substr(named + 1));
+    std::string field;
+    for (int number = 3; number <= 39 && fields >> field; ++number) {
+        if (number == 39) {
+            return std::stoi(field);
+        }
+    }
+    return -1;
+}
+
+// The id of this process's thread named `name`; 0 when there is none.
+long threadNamed(const std::string& name) {
+    std::error_code gone;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", gone)) {
+        if (firstLine(task.path() / "comm") == name) {
+            return std::stol(task.path().filename().string());
+        }
+    }
+    return 0;
+}
+
+// A thread that keeps one processor busy at normal priority, as a game's busy thread does. It is
+// the benchmark's stand-in for the game, so it alone is held on its processor.
+class BusyLoop {
+public:
+    explicit BusyLoop(int processor)
+        : thread_([this, processor] {
+              cpu_set_t one;
+              CPU_ZERO(&one);
+              CPU_SET(processor, &one);
+              pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+              pthread_setname_np(pthread_self(), "busy-loop");
+              while (!stop_.load(std::memory_order_relaxed)) {
+              }
+          }) {}
+    ~BusyLoop() {
+        stop_ = true;
+        thread_.join();
+    }
+    BusyLoop(const BusyLoop&) = delete;
+    BusyLoop& operator=(const BusyLoop&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+enum class Load { Quiet, WhereTheIoRan, Everywhere };
+
+std::string loadName(Load load) {
+    switch (load) {
+        case Load::Quiet:
+            return "quiet";
+        case Load::WhereTheIoRan:
+            return "a busy loop where the I/O last ran";
+        default:
+            return "a busy loop on every processor";
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The game server's side: accepts one connection on its own thread and, once told to go,
 // serves it as the figure needs. A failure, a changed byte among them, comes back from finish().
@@ -171,6 +263,7 @@ public:
 
     explicit Peer(Serve serve) : acceptor_(io_, {asio::ip::address_v4::loopback(), 0}) {
         thread_ = std::thread([this, serve = std::move(serve)] {
+            tid_ = gettid();
             try {
                 tcp::socket socket = acceptor_.accept();
                 socket.set_option(tcp::no_delay(true));
@@ -202,6 +295,8 @@ public:
     }
 
     std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+    // The serving thread's id, known once it has accepted.
+    long thread() const { return tid_; }
     void awaitConnection() {
         if (accepted_.get_future().wait_for(kLimit) != std::future_status::ready) {
             throw std::runtime_error("the game server's side saw no connection");
@@ -225,6 +320,7 @@ private:
     std::promise<void> accepted_;
     std::promise<void> go_;
     bool saidGo_ = false;
+    std::atomic<long> tid_{0};
     std::thread thread_;
     std::exception_ptr failure_;
 };
@@ -239,13 +335,6 @@ struct Usage {
 
 Usage operator-(const Usage& a, const Usage& b) {
     return {a.cpuMicros - b.cpuMicros, a.switches - b.switches};
-}
-
-std::string firstLine(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
 }
 
 // The threads of process `pid`, those named in `names` only when it is not empty.
@@ -283,15 +372,18 @@ public:
     virtual ~Path() = default;
     virtual std::uint16_t port() const = 0;
     virtual Usage usage() const { return {}; }
+    // Where the path's I/O last ran; -1 when unknown.
+    virtual int lastProcessor() const = 0;
 };
 
 class Direct final : public Path {
 public:
-    explicit Direct(std::uint16_t peer) : port_(peer) {}
-    std::uint16_t port() const override { return port_; }
+    explicit Direct(const Peer& peer) : peer_(peer) {}
+    std::uint16_t port() const override { return peer_.port(); }
+    int lastProcessor() const override { return ::lastProcessor(getpid(), peer_.thread()); }
 
 private:
-    std::uint16_t port_;
+    const Peer& peer_;
 };
 
 class Socat final : public Path {
@@ -312,6 +404,10 @@ public:
     ~Socat() override { process_->waitFor(Clock::now() + kLimit); }
     std::uint16_t port() const override { return port_; }
     Usage usage() const override { return usageOf(static_cast<long>(process_->pid()), {}); }
+    int lastProcessor() const override {
+        const auto pid = static_cast<long>(process_->pid());
+        return ::lastProcessor(pid, pid);
+    }
 
 private:
     std::uint16_t port_ = 0;
@@ -359,6 +455,9 @@ public:
     Usage usage() const override {
         return usageOf(getpid(), {"Client-Thread", "Server-Thread", "Worker-Thread"});
     }
+    int lastProcessor() const override {
+        return ::lastProcessor(getpid(), threadNamed("Client-Thread"));
+    }
 
 private:
     fs::path folder_;
@@ -373,15 +472,36 @@ private:
 enum Kind { kDirect, kSocat, kRelay, kKinds };
 const char* const kKindNames[] = {"direct", "socat", "relay"};
 
-std::unique_ptr<Path> makePath(Kind kind, std::uint16_t peer) {
+std::unique_ptr<Path> makePath(Kind kind, const Peer& peer) {
     switch (kind) {
         case kDirect:
             return std::make_unique<Direct>(peer);
         case kSocat:
-            return std::make_unique<Socat>(peer);
+            return std::make_unique<Socat>(peer.port());
         default:
-            return std::make_unique<Relay>(peer);
+            return std::make_unique<Relay>(peer.port());
     }
+}
+
+// The busy loops of `load`, started now beside `path`.
+std::vector<std::unique_ptr<BusyLoop>> loadBeside(Load load, const Path& path) {
+    std::vector<std::unique_ptr<BusyLoop>> loops;
+    if (load == Load::WhereTheIoRan) {
+        const int processor = path.lastProcessor();
+        if (processor < 0) {
+            throw std::runtime_error("/proc does not say where the path's I/O ran");
+        }
+        loops.push_back(std::make_unique<BusyLoop>(processor));
+    } else if (load == Load::Everywhere) {
+        cpu_set_t allowed;
+        sched_getaffinity(0, sizeof allowed, &allowed);
+        for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+            if (CPU_ISSET(processor, &allowed)) {
+                loops.push_back(std::make_unique<BusyLoop>(processor));
+            }
+        }
+    }
+    return loops;
 }
 
 tcp::socket connectTo(asio::io_context& io, std::uint16_t port) {
@@ -427,9 +547,19 @@ double percentile(std::vector<double> samples, int percent) {
     return samples[std::min(samples.size() - 1, samples.size() * percent / 100)];
 }
 
+// How the round trips of a figure go.
+struct Trips {
+    const char* name;
+    // The client pauses before each request, as a game does between its packets.
+    bool paused;
+    // The server answers this long after each request came.
+    std::chrono::milliseconds answerAfter;
+    int Sizes::*count;
+};
+
 // The peer answers each 64-byte packet of the client with the next 64 bytes of the server's
-// stream.
-void answer(tcp::socket& socket) {
+// stream, `after` the packet came.
+void answer(tcp::socket& socket, std::chrono::milliseconds after) {
     Cyclic expected(clientBytes());
     Cyclic answers(serverBytes());
     std::array<std::uint8_t, kPacket> packet{};
@@ -441,13 +571,16 @@ void answer(tcp::socket& socket) {
         }
         expected.check(packet, "the game server");
         answers.take(packet);
+        if (after.count() > 0) {
+            std::this_thread::sleep_for(after);
+        }
         asio::write(socket, asio::buffer(packet));
     }
 }
 
-void roundTrips(Kind kind, const Sizes& sizes, bool paused, Figures& figures) {
-    Peer peer(answer);
-    const auto path = makePath(kind, peer.port());
+void roundTrips(Kind kind, Load load, const Sizes& sizes, const Trips& how, Figures& figures) {
+    Peer peer([&how](tcp::socket& socket) { answer(socket, how.answerAfter); });
+    const auto path = makePath(kind, peer);
     asio::io_context io;
     tcp::socket client = connectTo(io, path->port());
     peer.awaitConnection();
@@ -457,7 +590,7 @@ void roundTrips(Kind kind, const Sizes& sizes, bool paused, Figures& figures) {
     std::array<std::uint8_t, kPacket> packet{};
     std::vector<double> micros;
     const auto trip = [&] {
-        if (paused) {
+        if (how.paused) {
             std::this_thread::sleep_for(kPause);
         }
         requests.take(packet);
@@ -471,25 +604,29 @@ void roundTrips(Kind kind, const Sizes& sizes, bool paused, Figures& figures) {
         trip();
     }
     micros.clear();
-    const int trips = paused ? sizes.sparseTrips : sizes.denseTrips;
-    const Usage before = path->usage();
-    for (int i = 0; i < trips; ++i) {
-        trip();
+    const int trips = sizes.*how.count;
+    Usage used;
+    {
+        const auto busy = loadBeside(load, *path);
+        const Usage before = path->usage();
+        for (int i = 0; i < trips; ++i) {
+            trip();
+        }
+        used = settledUsage(*path) - before;
     }
-    const Usage used = settledUsage(*path) - before;
     client.close();
     peer.finish();
 
-    const std::string kindOf = paused ? "sparse" : "dense";
-    figures[kindOf + " p50"] = percentile(micros, 50);
-    figures[kindOf + " p99"] = percentile(micros, 99);
-    figures[kindOf + " cpu"] = used.cpuMicros / trips;
-    figures[kindOf + " switches"] = used.switches / trips;
+    const std::string name = how.name;
+    figures[name + " p50"] = percentile(micros, 50);
+    figures[name + " p99"] = percentile(micros, 99);
+    figures[name + " cpu"] = used.cpuMicros / trips;
+    figures[name + " switches"] = used.switches / trips;
 }
 
 enum class Way { Download, Upload, Both };
 
-void bulk(Kind kind, const Sizes& sizes, Way way, Figures& figures) {
+void bulk(Kind kind, Load load, const Sizes& sizes, Way way, Figures& figures) {
     const bool down = way != Way::Upload;
     const bool up = way != Way::Download;
     std::promise<Clock::time_point> serverDone;
@@ -505,11 +642,12 @@ void bulk(Kind kind, const Sizes& sizes, Way way, Figures& figures) {
             sender.join();
         }
     });
-    const auto path = makePath(kind, peer.port());
+    const auto path = makePath(kind, peer);
     asio::io_context io;
     tcp::socket client = connectTo(io, path->port());
     peer.awaitConnection();
 
+    const auto busy = loadBeside(load, *path);
     const Usage before = path->usage();
     const auto start = Clock::now();
     peer.go();
@@ -549,6 +687,56 @@ void bulk(Kind kind, const Sizes& sizes, Way way, Figures& figures) {
 // Per path, per figure, one value per repetition.
 using Results = std::array<std::map<std::string, std::vector<double>>, kKinds>;
 
+// The values of `figure` on the path `kind`, one per repetition; `added`: less the direct path's.
+std::vector<double> series(const Results& results, int kind, const std::string& figure,
+                           bool added) {
+    const auto values = [&](int of) {
+        const auto found = results[of].find(figure);
+        return found == results[of].end() ? std::vector<double>{} : found->second;
+    };
+    std::vector<double> own = values(kind);
+    if (added) {
+        const std::vector<double> direct = values(kDirect);
+        own.resize(std::min(own.size(), direct.size()));
+        for (std::size_t r = 0; r < own.size(); ++r) {
+            own[r] -= direct[r];
+        }
+    }
+    return own;
+}
+
+// relay / socat, repetition by repetition.
+std::vector<double> ratios(const Results& results, const std::string& figure, bool added) {
+    const std::vector<double> relay = series(results, kRelay, figure, added);
+    const std::vector<double> socat = series(results, kSocat, figure, added);
+    std::vector<double> ratio;
+    for (std::size_t r = 0; r < relay.size() && r < socat.size(); ++r) {
+        ratio.push_back(relay[r] / socat[r]);
+    }
+    return ratio;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, std::abs(value) < 10 ? "%.2f" : "%.0f", value);
+    return text;
+}
+
+// "median [lowest-highest]"
+std::string spread(const std::vector<double>& values) {
+    if (values.empty()) {
+        return "-";
+    }
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    return number(median(values)) + " [" + number(*lowest) + "-" + number(*highest) + "]";
+}
+
 struct Row {
     const char* label;
     const char* figure;
@@ -559,17 +747,23 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"round trip, 1 ms pauses, p50 (us)", "sparse p50"},
+    {"round trip, answered at once, p50 (us)", "sparse p50"},
     {"  added over direct", "sparse p50", true},
-    {"round trip, 1 ms pauses, p99 (us)", "sparse p99"},
+    {"round trip, answered at once, p99 (us)", "sparse p99"},
     {"  added over direct", "sparse p99", true},
+    {"round trip, answered 3 ms later, p50 (us)", "remote p50"},
+    {"  added over direct", "remote p50", true},
+    {"round trip, answered 3 ms later, p99 (us)", "remote p99"},
+    {"  added over direct", "remote p99", true},
     {"round trip, back to back, p50 (us)", "dense p50"},
     {"  added over direct", "dense p50", true},
     {"round trip, back to back, p99 (us)", "dense p99"},
     {"  added over direct", "dense p99", true},
-    {"CPU per round trip, 1 ms pauses (us)", "sparse cpu", false, true},
+    {"CPU per round trip, answered at once (us)", "sparse cpu", false, true},
+    {"CPU per round trip, answered 3 ms later (us)", "remote cpu", false, true},
     {"CPU per round trip, back to back (us)", "dense cpu", false, true},
-    {"switches per round trip, 1 ms pauses", "sparse switches", false, true},
+    {"switches per round trip, answered at once", "sparse switches", false, true},
+    {"switches per round trip, answered 3 ms later", "remote switches", false, true},
     {"switches per round trip, back to back", "dense switches", false, true},
     {"download (MiB/s)", "download MiB/s"},
     {"upload (MiB/s)", "upload MiB/s"},
@@ -582,56 +776,89 @@ const Row kRows[] = {
     {"switches per 8 KiB, both ways", "both switches", false, true},
 };
 
-// "median [lowest-highest]"
-std::string spread(std::vector<double> values) {
-    if (values.empty()) {
-        return "-";
+void printReport(std::FILE* out, Load load, const Results& results) {
+    std::fprintf(out, "\n%s\n%-46s %-20s %-20s %-20s %-20s\n", loadName(load).c_str(), "figure",
+                 "direct", "socat", "relay", "relay / socat");
+    for (const Row& row : kRows) {
+        const bool direct = !row.added && !row.intermediaryOnly;
+        std::fprintf(out, "%-46s %-20s %-20s %-20s %-20s\n", row.label,
+                     direct ? spread(series(results, kDirect, row.figure, false)).c_str() : "-",
+                     spread(series(results, kSocat, row.figure, row.added)).c_str(),
+                     spread(series(results, kRelay, row.figure, row.added)).c_str(),
+                     spread(ratios(results, row.figure, row.added)).c_str());
     }
-    std::sort(values.begin(), values.end());
-    const double median = values.size() % 2 == 1
-                              ? values[values.size() / 2]
-                              : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
-    const auto format = [](double value) {
-        char text[32];
-        std::snprintf(text, sizeof text, std::abs(value) < 10 ? "%.2f" : "%.0f", value);
-        return std::string(text);
-    };
-    return format(median) + " [" + format(values.front()) + "-" + format(values.back()) + "]";
 }
 
-void printReport(std::FILE* out, const Results& results) {
-    std::fprintf(out, "\n%-40s %-20s %-20s %-20s %-20s\n", "figure", "direct", "socat", "relay",
-                 "relay / socat");
-    for (const Row& row : kRows) {
-        std::array<std::vector<double>, kKinds> values;
-        for (int kind = 0; kind < kKinds; ++kind) {
-            const auto found = results[kind].find(row.figure);
-            if (found != results[kind].end()) {
-                values[kind] = found->second;
-            }
-        }
-        if (row.added) {
-            for (int kind : {kSocat, kRelay}) {
-                for (std::size_t r = 0; r < values[kind].size(); ++r) {
-                    values[kind][r] -= values[kDirect][r];
-                }
-            }
-            values[kDirect].clear();
-        }
-        if (row.intermediaryOnly) {
-            values[kDirect].clear();
-        }
-        std::vector<double> ratios;
-        for (std::size_t r = 0; r < values[kRelay].size() && r < values[kSocat].size(); ++r) {
-            ratios.push_back(values[kRelay][r] / values[kSocat][r]);
-        }
-        std::fprintf(out, "%-40s %-20s %-20s %-20s %-20s\n", row.label,
-                     spread(values[kDirect]).c_str(), spread(values[kSocat]).c_str(),
-                     spread(values[kRelay]).c_str(), spread(ratios).c_str());
+// A row of the README's table: figures side by side in each cell, medians only.
+struct TableRow {
+    const char* label;
+    std::vector<const char*> figures;
+    const char* unit;
+    bool added = false;
+    bool direct = true;
+};
+
+const TableRow kTableRows[] = {
+    {"64-byte round trip, 1 ms pauses, answered at once, p50 / p99",
+     {"sparse p50", "sparse p99"},
+     " µs"},
+    {"the same, added over direct", {"sparse p50", "sparse p99"}, " µs", true, false},
+    {"the same, answered 3 ms later, p50 / p99", {"remote p50", "remote p99"}, " µs"},
+    {"the same, added over direct", {"remote p50", "remote p99"}, " µs", true, false},
+    {"back to back, p50 / p99", {"dense p50", "dense p99"}, " µs"},
+    {"the same, added over direct", {"dense p50", "dense p99"}, " µs", true, false},
+    {"processor time per round trip, at once / 3 ms later / back to back",
+     {"sparse cpu", "remote cpu", "dense cpu"},
+     " µs",
+     false,
+     false},
+    {"context switches per round trip, at once / 3 ms later / back to back",
+     {"sparse switches", "remote switches", "dense switches"},
+     "",
+     false,
+     false},
+    {"download / upload", {"download MiB/s", "upload MiB/s"}, " MiB/s", false, false},
+    {"both ways at once, each way", {"both MiB/s"}, " MiB/s", false, false},
+    {"processor time per 8 KiB, download / upload / both ways",
+     {"download cpu", "upload cpu", "both cpu"},
+     " µs",
+     false,
+     false},
+};
+
+// `texts` joined by " / ", `unit` after the last, "-" for a figure not measured; empty when none
+// was.
+std::string cell(const std::vector<std::string>& texts, const char* unit) {
+    if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); })) {
+        return "";
     }
-    std::fprintf(out,
-                 "(median [lowest-highest] over the repetitions; the ratio is taken per "
-                 "repetition. Round trips and costs: lower is better; transfers: higher.)\n");
+    std::string joined;
+    for (const auto& text : texts) {
+        joined += (joined.empty() ? "" : " / ") + (text.empty() ? std::string("-") : text);
+    }
+    return joined + unit;
+}
+
+void printTable(std::FILE* out, Load load, const Results& results) {
+    std::fprintf(out, "\n%s:\n\n| figure | direct | socat | relay | relay / socat |\n",
+                 loadName(load).c_str());
+    std::fprintf(out, "|---|---|---|---|---|\n");
+    for (const TableRow& row : kTableRows) {
+        std::array<std::vector<std::string>, kKinds> values;
+        std::vector<std::string> ratio;
+        for (const char* figure : row.figures) {
+            for (int kind = 0; kind < kKinds; ++kind) {
+                const auto of = series(results, kind, figure, row.added);
+                values[kind].push_back(of.empty() ? "" : number(median(of)));
+            }
+            const auto each = ratios(results, figure, row.added);
+            ratio.push_back(each.empty() ? "" : number(median(each)) + "×");
+        }
+        std::fprintf(out, "| %s | %s | %s | %s | %s |\n", row.label,
+                     row.direct ? cell(values[kDirect], row.unit).c_str() : "",
+                     cell(values[kSocat], row.unit).c_str(), cell(values[kRelay], row.unit).c_str(),
+                     cell(ratio, "").c_str());
+    }
 }
 
 std::string loadAverage() {
@@ -677,16 +904,20 @@ private:
 int main(int argc, char** argv) {
     Sizes sizes;
     std::string only;
+    std::vector<Load> loads = {Load::Quiet, Load::WhereTheIoRan};
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.starts_with("--repetitions=")) {
             sizes.repetitions = std::max(1, std::stoi(argument.substr(14)));
         } else if (argument == "--quick") {
-            sizes = {1, 200, 2000, 20, 4 << 20};
+            sizes = {1, 200, 200, 2000, 20, 4 << 20};
         } else if (argument.starts_with("--only=")) {
             only = argument.substr(7);
+        } else if (argument == "--everywhere") {
+            loads.push_back(Load::Everywhere);
         } else {
-            std::fprintf(stderr, "usage: %s [--repetitions=N] [--quick] [--only=FIGURE]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--repetitions=N] [--quick] [--only=FIGURE] [--everywhere]\n",
                          argv[0]);
             return 2;
         }
@@ -697,38 +928,47 @@ int main(int argc, char** argv) {
     RelayLog log;
     std::FILE* out = log.report();
     std::fprintf(out,
-                 "bench_relay: %d repetitions; %d round trips with pauses, %d back to back, "
-                 "%zu MiB per transfer; %u processors; load average at the start: %s\n",
-                 sizes.repetitions, sizes.sparseTrips, sizes.denseTrips, sizes.bulk >> 20,
-                 std::thread::hardware_concurrency(), loadAverage().c_str());
+                 "bench_relay: %d repetitions; %d round trips answered at once, %d answered 3 ms "
+                 "later, %d back to back, %zu MiB per transfer; %u processors; load average at "
+                 "the start: %s\n",
+                 sizes.repetitions, sizes.sparseTrips, sizes.remoteTrips, sizes.denseTrips,
+                 sizes.bulk >> 20, std::thread::hardware_concurrency(), loadAverage().c_str());
 
-    Results results;
-    const std::vector<std::pair<std::string, std::function<void(Kind, Figures&)>>> figures = {
-        {"pauses", [&](Kind kind, Figures& f) { roundTrips(kind, sizes, true, f); }},
-        {"back-to-back", [&](Kind kind, Figures& f) { roundTrips(kind, sizes, false, f); }},
-        {"download", [&](Kind kind, Figures& f) { bulk(kind, sizes, Way::Download, f); }},
-        {"upload", [&](Kind kind, Figures& f) { bulk(kind, sizes, Way::Upload, f); }},
-        {"both", [&](Kind kind, Figures& f) { bulk(kind, sizes, Way::Both, f); }},
+    const Trips sparse{"sparse", true, std::chrono::milliseconds(0), &Sizes::sparseTrips};
+    const Trips remote{"remote", true, kRemoteAnswer, &Sizes::remoteTrips};
+    const Trips dense{"dense", false, std::chrono::milliseconds(0), &Sizes::denseTrips};
+    using Measure = std::function<void(Kind, Load, Figures&)>;
+    const std::vector<std::pair<std::string, Measure>> figures = {
+        {"sparse", [&](Kind k, Load l, Figures& f) { roundTrips(k, l, sizes, sparse, f); }},
+        {"remote", [&](Kind k, Load l, Figures& f) { roundTrips(k, l, sizes, remote, f); }},
+        {"dense", [&](Kind k, Load l, Figures& f) { roundTrips(k, l, sizes, dense, f); }},
+        {"download", [&](Kind k, Load l, Figures& f) { bulk(k, l, sizes, Way::Download, f); }},
+        {"upload", [&](Kind k, Load l, Figures& f) { bulk(k, l, sizes, Way::Upload, f); }},
+        {"both", [&](Kind k, Load l, Figures& f) { bulk(k, l, sizes, Way::Both, f); }},
     };
+    std::map<Load, Results> results;
     try {
         for (int repetition = 0; repetition < sizes.repetitions; ++repetition) {
-            std::fprintf(out, "repetition %d:", repetition + 1);
+            std::fprintf(out, "repetition %d (load average %s):", repetition + 1,
+                         loadAverage().c_str());
             for (const auto& [name, measure] : figures) {
                 if (!only.empty() && name != only) {
                     continue;
                 }
-                std::fprintf(out, " %s (", name.c_str());
-                for (int step = 0; step < kKinds; ++step) {
-                    const auto kind = static_cast<Kind>((step + repetition) % kKinds);
-                    std::fprintf(out, "%s%s", step > 0 ? ", " : "", kKindNames[kind]);
-                    std::fflush(out);
-                    Figures measured;
-                    measure(kind, measured);
-                    for (const auto& [figure, value] : measured) {
-                        results[kind][figure].push_back(value);
+                std::fprintf(out, " %s", name.c_str());
+                std::fflush(out);
+                for (std::size_t l = 0; l < loads.size(); ++l) {
+                    const Load load =
+                        loads[(l + static_cast<std::size_t>(repetition)) % loads.size()];
+                    for (int step = 0; step < kKinds; ++step) {
+                        const auto kind = static_cast<Kind>((step + repetition) % kKinds);
+                        Figures measured;
+                        measure(kind, load, measured);
+                        for (const auto& [figure, value] : measured) {
+                            results[load][kind][figure].push_back(value);
+                        }
                     }
                 }
-                std::fprintf(out, ")");
             }
             std::fprintf(out, "\n");
         }
@@ -737,8 +977,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    printReport(out, results);
-    std::fprintf(out, "load average at the end: %s; the assistant's listeners took %ld roles\n",
+    for (const Load load : loads) {
+        printReport(out, load, results[load]);
+    }
+    std::fprintf(out,
+                 "(median [lowest-highest] over the repetitions; the ratio is taken per "
+                 "repetition. Round trips and costs: lower is better; transfers: higher.)\n");
+    for (const Load load : loads) {
+        printTable(out, load, results[load]);
+    }
+    std::fprintf(out, "\nload average at the end: %s; the assistant's listeners took %ld roles\n",
                  loadAverage().c_str(), QuietWindow::roles.load());
     const auto others = log.otherLines();
     if (!others.empty()) {

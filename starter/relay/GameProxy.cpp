@@ -33,9 +33,9 @@ void setBufferSizes(Socket& socket) {
 
 // Small game packets must go out at once. Non-blocking from here on, before the relaying
 // begins: both I/O threads start operations on a connection (the thread that read a chunk
-// starts its write, the one that completed the write the next read), and with this the
-// socket's state never changes again, so those starts only read it. Asynchronous operations
-// behave the same in either mode.
+// starts its write, the one that completed the write the next read), trying some at once,
+// which must return rather than wait; and with this the socket's state never changes again, so
+// those starts only read it. Asynchronous operations behave the same in either mode.
 void setOptions(tcp::socket& socket) {
     setBufferSizes(socket);
     socket.set_option(tcp::no_delay(true));
@@ -183,8 +183,6 @@ void GameProxy::ClientConnectedHandler::failed(const std::error_code& error) con
 }
 
 void GameProxy::onTunnelStarted() {
-    sharedProcessor_ = platform::currentProcessor();
-    shareProcessor(clientPlace_);
     const int port = info_->getPort();
     if (port < 0 || port > 65535) {
         throw std::out_of_range("game server port out of range: " + std::to_string(port));
@@ -206,7 +204,6 @@ void GameProxy::connectToServer(const tcp::resolver::results_type& addresses) {
     if (stopping_) {
         return;
     }
-    shareProcessor(serverPlace_);
     serverChannel_.emplace(serverThread_->context());
     connectTimer_.emplace(serverThread_->context(), CONNECT_LIMIT);
     connectTimer_->async_wait([this](const std::error_code& cancelled) {
@@ -280,20 +277,64 @@ void GameProxy::failConnecting(const std::system_error& error) {
 
 void GameProxy::onTunnelCompleted() {
     // Bytes the game client sent meanwhile waited unread on its connection; they go first.
-    readFromClient();
-    readFromServer();
+    readFromClient(false);
+    readFromServer(false);
 }
 
-void GameProxy::readFromClient() {
-    if (!stopping_) {
-        clientChannel_->async_read_some(asio::buffer(clientBuffer_), clientReadCompletion_);
+// Either I/O thread starts operations on either connection, and their completions come on the
+// connection's own thread, `owner`. An operation that completes at once has asio post its
+// completion to the owner, and on Linux such a post wakes the owner while holding a lock that
+// the owner then has to wait for (platform::Doorbell). So a write, which nearly always completes
+// at once, is made here, and its outcome goes to the owner as a task; so is a read during a
+// transfer (`waiting`), whose next chunk is there already. What cannot complete at once waits in
+// the owner's reactor, which delivers its completion.
+template <typename Handler>
+void GameProxy::startRead(SingleThreadExecutor& owner, tcp::socket& connection,
+                          std::span<std::uint8_t> buffer, bool waiting, const Handler& completion) {
+    if (stopping_) {
+        return;
     }
+    const auto into = asio::buffer(buffer.data(), buffer.size());
+    if (waiting && !owner.context().get_executor().running_in_this_thread()) {
+        std::error_code error;
+        const std::size_t bytes = connection.read_some(into, error);
+        if (error != asio::error::would_block) {
+            owner.execute([&completion, error, bytes] { completion(error, bytes); });
+            return;
+        }
+    }
+    connection.async_read_some(into, completion);
 }
 
-void GameProxy::readFromServer() {
-    if (!stopping_) {
-        serverChannel_->async_read_some(asio::buffer(serverBuffer_), serverReadCompletion_);
+// async_write's completion too comes only once every byte is out.
+template <typename Handler>
+void GameProxy::startWrite(SingleThreadExecutor& owner, tcp::socket& connection,
+                           const std::uint8_t* bytes, std::size_t count,
+                           const Handler& completion) {
+    std::error_code error;
+    std::size_t written = connection.write_some(asio::buffer(bytes, count), error);
+    if (error == asio::error::would_block) {
+        error = {};
+        written = 0;
     }
+    owner.execute([this, &connection, bytes, count, written, error, &completion] {
+        if (error || written == count || stopping_) {
+            completion(error, written);
+            return;
+        }
+        asio::async_write(connection, asio::buffer(bytes + written, count - written),
+                          [&completion, written](const std::error_code& failure, std::size_t rest) {
+                              completion(failure, written + rest);
+                          });
+    });
+}
+
+void GameProxy::readFromClient(bool waiting) {
+    startRead(*clientThread_, *clientChannel_, clientBuffer_, waiting, clientReadCompletion_);
+}
+
+void GameProxy::readFromServer(bool waiting) {
+    startRead(*serverThread_, *serverChannel_, serverBuffer_, waiting, serverReadCompletion_);
 }
 
 template <typename Self>
@@ -318,7 +359,7 @@ void GameProxy::ClientReadCompletion::completed(std::size_t bytes) const {
         return;
     }
     proxy->relayToServer(bytes);
-    proxy->expectMore(*proxy->clientThread_, proxy->clientPlace_, bytes);
+    expectMore(*proxy->clientThread_, bytes);
 }
 
 void GameProxy::ClientReadCompletion::failed(const std::error_code& error) const {
@@ -330,8 +371,8 @@ void GameProxy::relayToServer(std::size_t bytes) {
     if (serverWriteState_.compare_exchange_strong(idle, DIRECT)) {
         // Nothing is being written to the game server and no packet waits: the chunk leaves
         // now. Its completion comes on Server-Thread, as every write's there does.
-        asio::async_write(*serverChannel_, asio::buffer(clientBuffer_.data(), bytes),
-                          serverWriteCompletion_);
+        startWrite(*serverThread_, *serverChannel_, clientBuffer_.data(), bytes,
+                   serverWriteCompletion_);
     } else {
         serverThread_->execute([this, bytes] { writeToServer(ServerWrite{{}, bytes}); });
     }
@@ -386,8 +427,8 @@ void GameProxy::ServerWriteCompletion::completed(std::size_t bytes) const {
         relay->startServerWrite();
     }
     if (relayed) {
-        relay->readFromClient();
-        relay->expectMore(*relay->serverThread_, relay->serverPlace_, bytes);
+        relay->readFromClient(inTransfer(bytes));
+        expectMore(*relay->serverThread_, bytes);
     }
 }
 
@@ -412,7 +453,7 @@ void GameProxy::ServerReadCompletion::completed(std::size_t bytes) const {
     // Only this direction writes to the game client, and its last write has completed: the
     // chunk leaves now. Its completion comes on Client-Thread.
     proxy->writeToClient(bytes);
-    proxy->expectMore(*proxy->serverThread_, proxy->serverPlace_, bytes);
+    expectMore(*proxy->serverThread_, bytes);
 }
 
 void GameProxy::ServerReadCompletion::failed(const std::error_code& error) const {
@@ -420,14 +461,14 @@ void GameProxy::ServerReadCompletion::failed(const std::error_code& error) const
 }
 
 void GameProxy::writeToClient(std::size_t bytes) {
-    asio::async_write(*clientChannel_, asio::buffer(serverBuffer_.data(), bytes),
-                      clientWriteCompletion_);
+    startWrite(*clientThread_, *clientChannel_, serverBuffer_.data(), bytes,
+               clientWriteCompletion_);
 }
 
 void GameProxy::ClientWriteCompletion::completed(std::size_t bytes) const {
     proxy->onServerReading(bytes);
-    proxy->readFromServer();
-    proxy->expectMore(*proxy->clientThread_, proxy->clientPlace_, bytes);
+    proxy->readFromServer(inTransfer(bytes));
+    expectMore(*proxy->clientThread_, bytes);
 }
 
 void GameProxy::ClientWriteCompletion::failed(const std::error_code& error) const {
@@ -442,22 +483,9 @@ bool GameProxy::inTransfer(std::size_t bytes) {
     return bytes >= BUFFER_SIZE / 2;
 }
 
-void GameProxy::shareProcessor(ThreadPlace& place) {
-    place.shared = place.movable =
-        platform::placeCurrentThread(platform::Placement::Only, sharedProcessor_);
-}
-
-void GameProxy::expectMore(SingleThreadExecutor& thread, ThreadPlace& place, std::size_t bytes) {
+void GameProxy::expectMore(SingleThreadExecutor& thread, std::size_t bytes) {
     if (inTransfer(bytes)) {
         thread.stayAwake();
-        place.lastTransfer = std::chrono::steady_clock::now();
-        if (place.shared) {
-            place.shared = false;
-            place.movable = platform::placeCurrentThread(place.inTransfer, sharedProcessor_);
-        }
-    } else if (!place.shared && place.movable &&
-               std::chrono::steady_clock::now() - place.lastTransfer >= TRANSFER_OVER) {
-        shareProcessor(place);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -15,7 +14,6 @@
 #include <asio/steady_timer.hpp>
 
 #include "platform/Process.h"
-#include "platform/Processor.h"
 #include "starter/relay/GameContext.h"
 #include "starter/relay/PacketDecoder.h"
 #include "starter/relay/ServerInfo.h"
@@ -29,16 +27,14 @@ namespace com::kelto::starter {
 // "Server-Thread" those of the game-server connection, "Worker-Thread" the decoding and so every
 // packet listener. The thread that read a chunk starts its write on the other connection at
 // once, so the bytes leave without waiting for the other thread to wake; the write's completion
-// still comes on the destination's thread, which starts the next read on the source. Between
-// transfers the two I/O threads share one processor (ThreadPlace).
+// still comes on the destination's thread, which starts the next read on the source. No thread
+// is held on a processor: the relay runs beside a game that keeps processors busy, and only the
+// scheduler knows which are free.
 class GameProxy : public GameContext {
 public:
     static constexpr int FIRST_PORT = 18071;
     static constexpr std::size_t BUFFER_SIZE = 8192;
     static constexpr const char* GAME_CLIENT = "Binaries/Win64/MMOGame-Win64-Shipping.exe";
-    // A transfer is over when none of its chunks came for this long; the I/O threads then go
-    // back to sharing one processor.
-    static constexpr auto TRANSFER_OVER = std::chrono::milliseconds(10);
 
     // Makes the two decoders and the four read and write completions; no thread, no socket.
     GameProxy();
@@ -136,9 +132,17 @@ private:
     void failConnecting(const std::system_error& error);
     // Server-Thread: starts the reads of both directions.
     void onTunnelCompleted();
-    // Started by either I/O thread; the completion comes on the connection's own thread.
-    void readFromClient();
-    void readFromServer();
+    // A read into `buffer`, or a write of `count` bytes, on `connection`, started by either
+    // I/O thread; `completion` comes on `owner`, the connection's own thread. `waiting`: the
+    // source is likely to have its next chunk waiting.
+    template <typename Handler>
+    void startRead(SingleThreadExecutor& owner, tcp::socket& connection,
+                   std::span<std::uint8_t> buffer, bool waiting, const Handler& completion);
+    template <typename Handler>
+    void startWrite(SingleThreadExecutor& owner, tcp::socket& connection, const std::uint8_t* bytes,
+                    std::size_t count, const Handler& completion);
+    void readFromClient(bool waiting);
+    void readFromServer(bool waiting);
     // Client-Thread: the chunk just read goes to the game server, at once when nothing is
     // written or waits to be written there, else behind what waits.
     void relayToServer(std::size_t bytes);
@@ -149,29 +153,11 @@ private:
     void startServerWrite();
     // Server-Thread: the write in progress has ended; whether it was a relayed chunk.
     bool endServerWrite();
-    // Where an I/O thread runs. Game traffic comes in small chunks with pauses, and each chunk
-    // wakes the other I/O thread at least once; a wake-up on another, idle processor costs far
-    // more than one on the processor the waker runs on. So between transfers both I/O threads
-    // run on one processor, the one Client-Thread ran on when the game client connected. During
-    // a transfer both work at once, and Server-Thread leaves that processor. Touched on its own
-    // thread only.
-    struct ThreadPlace {
-        // What the thread may do during a transfer.
-        platform::Placement inTransfer;
-        // It runs on the shared processor alone.
-        bool shared = false;
-        // The system lets it be placed; once refused, it is left where it runs.
-        bool movable = true;
-        std::chrono::steady_clock::time_point lastTransfer{};
-    };
     // Whether a chunk of `bytes` is part of a transfer, whose next chunk follows at once.
     static bool inTransfer(std::size_t bytes);
-    // On the I/O thread that `place` describes: the thread goes to the shared processor alone
-    // (as the relaying begins, and after each transfer).
-    void shareProcessor(ThreadPlace& place);
     // On `thread`, after a step of a chunk of `bytes`: keeps the thread awake for what follows
-    // in a transfer, and lets it off the shared processor while one lasts.
-    void expectMore(SingleThreadExecutor& thread, ThreadPlace& place, std::size_t bytes);
+    // in a transfer.
+    static void expectMore(SingleThreadExecutor& thread, std::size_t bytes);
     // The hand-offs of the chunk just forwarded to its decoder.
     void onClientSending(std::size_t bytes);
     void onServerReading(std::size_t bytes);
@@ -212,10 +198,6 @@ private:
     std::atomic<unsigned> serverWriteState_{0};
     // The I/O threads that have run their task of stop(); the second closes the connections.
     std::atomic<int> quietThreads_{0};
-    // Written on Client-Thread as the game client connects, before Server-Thread connects.
-    int sharedProcessor_ = -1;
-    ThreadPlace clientPlace_{platform::Placement::Anywhere};
-    ThreadPlace serverPlace_{platform::Placement::Elsewhere};
     PacketDecoder clientDecoder_;
     PacketDecoder serverDecoder_;
     ServerReadCompletion serverReadCompletion_;

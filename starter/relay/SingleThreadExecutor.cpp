@@ -33,9 +33,25 @@ bool SingleThreadExecutor::submit(Task task, Urgency urgency) {
     draining_ = true;
     drainingSoon_ = urgency == Urgency::Soon;
     later_ = 0;
-    lock.unlock();
-    asio::post(context_, [this] { drain(); });
+    startDrain(lock);
     return true;
+}
+
+void SingleThreadExecutor::startDrain(std::unique_lock<std::mutex>& lock) {
+    if (lookingForWork_) {
+        // The thread stays awake and sees this at once; a ring would only cost it more calls
+        // into the system.
+        drainAsked_.store(true, std::memory_order_release);
+        lock.unlock();
+        return;
+    }
+    lock.unlock();
+    bell_.ring();
+}
+
+void SingleThreadExecutor::lookForWork(bool looking) {
+    const std::lock_guard lock(mutex_);
+    lookingForWork_ = looking;
 }
 
 void SingleThreadExecutor::wake() {
@@ -44,8 +60,17 @@ void SingleThreadExecutor::wake() {
         return;
     }
     draining_ = true;
-    lock.unlock();
-    asio::post(context_, [this] { drain(); });
+    startDrain(lock);
+}
+
+void SingleThreadExecutor::drainIfAsked() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (!draining_) {
+            return;
+        }
+    }
+    drain();
 }
 
 void SingleThreadExecutor::drain() {
@@ -136,18 +161,28 @@ void SingleThreadExecutor::stayAwake(std::function<void()> beforeSleep) {
 }
 
 void SingleThreadExecutor::awaitNext() {
-    using Clock = std::chrono::steady_clock;
-    auto until = Clock::now() + STAY_AWAKE;
     while (stayAwake_) {
-        stayAwake_ = false;
-        // Runs whatever comes meanwhile, socket events among it; what asks again starts the
-        // wait anew.
-        while (!stayAwake_ && Clock::now() < until) {
-            if (context_.poll_one() == 0 && context_.stopped()) {
-                return;
+        lookForWork(true);
+        auto until = Clock::now() + STAY_AWAKE;
+        while (stayAwake_) {
+            stayAwake_ = false;
+            // Runs whatever comes meanwhile, socket events and tasks; what asks again starts
+            // the wait anew.
+            while (!stayAwake_ && Clock::now() < until) {
+                if (drainAsked_.exchange(false, std::memory_order_acquire)) {
+                    drain();
+                } else if (context_.poll_one() == 0 && context_.stopped()) {
+                    lookForWork(false);
+                    return;
+                }
             }
+            until = Clock::now() + STAY_AWAKE;
         }
-        until = Clock::now() + STAY_AWAKE;
+        lookForWork(false);
+        // Asked for just before the thread stopped looking; it may ask to stay awake again.
+        if (drainAsked_.exchange(false, std::memory_order_acquire)) {
+            drain();
+        }
     }
     if (beforeSleep_) {
         std::exchange(beforeSleep_, {})();
@@ -160,16 +195,16 @@ void SingleThreadExecutor::shutdown() {
         return;
     }
     accepting_ = false;
-    // Tasks left by executeLater() run now.
-    const bool wake = !tasks_.empty() && !draining_;
-    draining_ = draining_ || wake;
+    // Tasks left by executeLater() run with the last drain.
+    draining_ = draining_ || !tasks_.empty();
     lock.unlock();
-    if (wake) {
-        asio::post(context_, [this] { drain(); });
-    }
-    // Queued behind the tasks, so those still run first; a drain() that posts itself again
-    // still runs, since the context runs on while it has handlers.
-    asio::post(context_, [this] { work_.reset(); });
+    // The last drain runs here at the latest; one that posts itself again still runs, since
+    // the context runs on while it has handlers.
+    asio::post(context_, [this] {
+        work_.reset();
+        bell_.silence();
+        drainIfAsked();
+    });
 }
 
 void SingleThreadExecutor::awaitTermination() {

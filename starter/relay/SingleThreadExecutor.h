@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -13,13 +14,15 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
+#include "platform/Doorbell.h"
 #include "starter/relay/NamedThreadFactory.h"
 
 namespace com::kelto::starter {
 
 // One thread working through an unbounded first-in, first-out queue of tasks. The same
 // thread delivers the completions of every socket and timer made on context(), so whatever
-// runs there runs one thing at a time.
+// runs there runs one thing at a time. Tasks from other threads wake it through a bell of its
+// own (platform::Doorbell), which leaves it no lock to wait for once it is awake.
 class SingleThreadExecutor {
 public:
     // Starts the thread at once: completions of sockets need it before any task comes.
@@ -105,6 +108,13 @@ private:
     enum class Urgency { Now, Soon, Later };
 
     bool submit(Task task, Urgency urgency);
+    // Under mutex_ (`lock`), once draining_ is set: has the thread drain, by the bell when it
+    // sleeps.
+    void startDrain(std::unique_lock<std::mutex>& lock);
+    // On the thread, when the bell rang or the stop came: the drain asked for, if any.
+    void drainIfAsked();
+    // On the thread: whether it looks for work while it stays awake.
+    void lookForWork(bool looking);
     // Runs the tasks queued so far; what comes meanwhile runs in a later turn, after the
     // completions that wait.
     void drain();
@@ -123,6 +133,8 @@ private:
     asio::io_context context_{1};
     // Keeps run() going while the queue is empty; only the thread itself lets it go.
     asio::executor_work_guard<asio::io_context::executor_type> work_;
+    // Rung for a drain() by the threads that queue tasks.
+    platform::Doorbell bell_{context_, [this] { drainIfAsked(); }};
     std::mutex mutex_;
     // Guarded by mutex_.
     std::deque<Task> tasks_;
@@ -135,6 +147,10 @@ private:
     bool drainingSoon_ = false;
     // The thread naps: it drains by itself when the nap ends, so executeSoon() leaves it be.
     bool napping_ = false;
+    // The thread looks for work while it stays awake (awaitNext()): a drain asked for then is
+    // asked for by drainAsked_, without the bell. Guarded by mutex_.
+    bool lookingForWork_ = false;
+    std::atomic<bool> drainAsked_{false};
     // Touched on the thread only.
     bool stayAwake_ = false;
     std::function<void()> beforeSleep_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -9,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <asio/post.hpp>
 
 #include "TestSupport.h"
 #include "platform/ThreadName.h"
@@ -205,6 +208,33 @@ TEST(SingleThreadExecutor, RunsWhatWaitsForItsSleepOnceNothingMoreComes) {
     ASSERT_EQ(name.wait_for(20s), std::future_status::ready)
         << "waited for the thread to give up staying awake";
     EXPECT_EQ(name.get(), "Client-Thread");
+}
+
+// A thread kept awake by its own socket events, here a handler that posts itself again, takes
+// the tasks other threads queue meanwhile without waiting to be woken.
+TEST(SingleThreadExecutor, RunsTasksQueuedWhileItStaysAwakeInOrder) {
+    TaskLog log;
+    std::atomic<bool> busy{true};
+    std::atomic<int> turns{0};
+    SingleThreadExecutor executor(NamedThreadFactory("Server-Thread"));
+    std::function<void()> event = [&] {
+        ++turns;
+        if (busy) {
+            executor.stayAwake();
+            asio::post(executor.context(), event);
+        }
+    };
+    asio::post(executor.context(), event);
+    ASSERT_TRUE(fixtures::eventually([&] { return turns >= 10; }, 20s, "the thread to stay awake"));
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(executor.execute(log.task(i)));
+    }
+    const bool ran = log.awaitRan(100);
+    busy = false;
+    ASSERT_TRUE(ran) << "waited for the tasks queued while the thread stayed awake";
+
+    EXPECT_EQ(log.ran(), firstNumbers(100));
+    EXPECT_EQ(log.threads(), std::vector<std::string>(100, "Server-Thread"));
 }
 
 using Clock = std::chrono::steady_clock;
