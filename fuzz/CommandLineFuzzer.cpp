@@ -90,11 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string ticket(lineEnd == std::string_view::npos ? "" : input.substr(lineEnd + 1));
 
     // The relay's argument string for the first port it tries.
-    const std::string at = "18071";
-    const std::string& area = server->areaName;
-    const std::string argument = "-wegame=1,1,127.0.0.1," + at + ",1,1,127.0.0.1," + at + "," +
-                                 area + " /ip:1,1,127.0.0.1 /port:" + at + " /ticket:" + ticket +
-                                 " /AreaName:" + area;
+    const std::string argument = starter::GameProxy::gameArgument(
+        server->areaName, ticket, starter::GameProxy::FIRST_PORT);
     const std::string line =
         platform::windowsCommandLine({starter::GameProxy::GAME_CLIENT, argument});
 

@@ -133,13 +133,16 @@ int GameProxy::getAvailableSocket() {
     return port;
 }
 
-std::unique_ptr<platform::Process> GameProxy::startupGameProcess(int port) {
+std::string GameProxy::gameArgument(const std::string& area, const std::string& ticket,
+                                    int port) {
     const std::string relay = "127.0.0.1";
     const std::string at = std::to_string(port);
-    const std::string& area = info_->getAreaName();
-    const std::string argument = "-wegame=1,1," + relay + "," + at + ",1,1," + relay + "," + at +
-                                 "," + area + " /ip:1,1," + relay + " /port:" + at +
-                                 " /ticket:" + info_->getTicket() + " /AreaName:" + area;
+    return "-wegame=1,1," + relay + "," + at + ",1,1," + relay + "," + at + "," + area +
+           " /ip:1,1," + relay + " /port:" + at + " /ticket:" + ticket + " /AreaName:" + area;
+}
+
+std::unique_ptr<platform::Process> GameProxy::startupGameProcess(int port) {
+    const std::string argument = gameArgument(info_->getAreaName(), info_->getTicket(), port);
     std::error_code unreadable;
     if (!std::filesystem::exists(GAME_CLIENT, unreadable)) {
         return nullptr;

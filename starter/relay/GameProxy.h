@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
     // at that port. The client's process, or null when the relay could not open (nothing
     // printed) or the client could not be started (the listener then stays open).
     std::unique_ptr<platform::Process> start(ServerInfo info);
+    // The one argument string the game client is started with, pointed at the relay's port.
+    static std::string gameArgument(const std::string& area, const std::string& ticket, int port);
 
     // Whether shutdown() has done its steps; true for good from then on.
     bool isClosed() const { return closed_; }
