@@ -7,7 +7,6 @@
 // artefacts/ of the build tree.
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,11 +142,15 @@ class FrameTest : public QObject {
             qWarning("the window of %s was not exposed", qPrintable(layout));
         }
         // The screen shows the window once it has painted it; until then its pixels are others.
-        QDeadlineTimer deadline(5000);
-        do {
-            QTest::qWait(20);
-            result.shot = x11_->image(window.winId());
-        } while (!shown(window, result.shot) && !deadline.hasExpired());
+        const bool painted = QTest::qWaitFor(
+            [&] {
+                result.shot = x11_->image(window.winId());
+                return shown(window, result.shot);
+            },
+            5000);
+        if (!painted) {
+            qWarning("the window of %s was not painted within 5 s", qPrintable(layout));
+        }
         return result;
     }
 
