@@ -112,8 +112,9 @@ private:
 
 template <typename Start, typename Finish>
 auto Keyring::call(const char* what, Start start, Finish finish) {
+    // Rounded up: the timer counts whole milliseconds, and the call must last to the deadline.
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+        std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
     Owned<GCancellable> cancellable(g_cancellable_new());
     Owned<GSource> timer(
         g_timeout_source_new(static_cast<guint>(std::max<decltype(left)>(left, 0))));
